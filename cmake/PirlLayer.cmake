@@ -1,0 +1,22 @@
+# pirl_layer(<target> DEPS <lower layers...> [LIBS <system libs...>])
+# Builds every .c/.cpp file of the current folder into one static layer archive whose
+# folder is its public include directory. Only the layers named in DEPS are visible,
+# so an upward include does not compile.
+set(PIRL_LAYERS "" CACHE INTERNAL "")
+function(pirl_layer target)
+  cmake_parse_arguments(L "" "" "DEPS;LIBS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(sub ${L_SUBDIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  if(NOT srcs)
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/pirl_empty.cpp)
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${dirs})
+  target_link_libraries(${target} PUBLIC ${L_DEPS} ${L_LIBS})
+  set(PIRL_LAYERS ${PIRL_LAYERS} ${target} CACHE INTERNAL "")
+endfunction()
