@@ -1,0 +1,40 @@
+// The general mutex of shared objects in the base library and above: one platform mutex
+// (default attributes, not recursive) behind a virtual Lock/Unlock.
+#ifndef VASK_MUTEX_H
+#define VASK_MUTEX_H
+
+#include "PplStatus.h"
+#include "PplThread.h"
+
+class VaskMutex {
+public:
+    VaskMutex();
+    virtual ~VaskMutex();
+
+    virtual PplStatus Lock();
+    virtual PplStatus Unlock();
+
+    // The platform mutex itself, for waits that release it (condition variables, queue Take).
+    PplMutex* GetPplMutex() { return &m_mutex; }
+
+    VaskMutex(const VaskMutex&) = delete;
+    VaskMutex& operator=(const VaskMutex&) = delete;
+
+private:
+    PplMutex m_mutex;
+};
+
+// Scoped holder of a VaskMutex (locks through the virtual interface).
+class VaskMutexGuard {
+public:
+    explicit VaskMutexGuard(VaskMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~VaskMutexGuard() { m_mutex.Unlock(); }
+
+    VaskMutexGuard(const VaskMutexGuard&) = delete;
+    VaskMutexGuard& operator=(const VaskMutexGuard&) = delete;
+
+private:
+    VaskMutex& m_mutex;
+};
+
+#endif
