@@ -19,6 +19,7 @@ enum {
     VASK_ERR_CLOCK_BACKWARDS = 2015, // the tick clock went backwards
 
     // Transport and HTTP.
+    VASK_ERR_ADDRESS = 2100,         // not a dotted IPv4 address
     VASK_ERR_SELECT = 2101,          // waiting for readiness failed
     VASK_ERR_SOCKET = 2102,          // socket creation or option failed
     VASK_ERR_REFUSED = 2103,         // connection refused

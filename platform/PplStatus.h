@@ -23,8 +23,19 @@ enum {
     PPL_STATUS_UNREACHABLE = 10014,    // unreachable, not on the subnet
     PPL_STATUS_NAME_CONFLICT = 10015,  // named object already registered, or absent
 
-    // XML (SAX over expat): 10100 + expat's error number, up to 10135.
+    // XML (SAX over expat): 10100-10135, expat's errors mapped by the SAX layer.
     PPL_STATUS_XML_FIRST = 10100,
+    PPL_STATUS_XML_NO_ELEMENTS = 10100,     // no document element
+    PPL_STATUS_XML_SYNTAX = 10101,          // syntax error
+    PPL_STATUS_XML_TAG_MISMATCH = 10103,    // end tag does not match its start tag
+    PPL_STATUS_XML_INVALID_TOKEN = 10105,   // invalid or unclosed token
+    PPL_STATUS_XML_BAD_CHAR_REF = 10107,    // bad character reference
+    PPL_STATUS_XML_UNCLOSED_CDATA = 10113,  // unclosed CDATA section
+    PPL_STATUS_XML_PARTIAL_CHAR = 10121,    // partial character at the end of input
+    PPL_STATUS_XML_ENCODING = 10122,        // unknown or incorrect encoding
+    PPL_STATUS_XML_PUBLICID = 10124,        // illegal character in a public id
+    PPL_STATUS_XML_NO_HANDLER = 10126,      // no document handler set
+    PPL_STATUS_XML_NOT_FINAL = 10132,       // a non-final chunk parsed without error
     PPL_STATUS_XML_LAST = 10135,
 };
 

@@ -1,0 +1,180 @@
+// Addresses of local network interfaces through the kernel's interface ioctls, each query
+// replaceable by a handler (installed by tests, or by a host that knows better).
+#include "PplNetIf.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <atomic>
+
+#include "PplInet.h"
+#include "PplSocket.h"
+
+namespace
+{
+
+std::atomic<PplNetIfHandler> gIpHandler{nullptr};
+std::atomic<PplNetIfHandler> gMacHandler{nullptr};
+std::atomic<PplNetIfHandler> gNetmaskHandler{nullptr};
+
+const char kLoopbackAddress[] = "127.0.0.1";
+
+// A name the kernel can take: not null, at most 15 characters.
+bool ValidName(const char* name)
+{
+    return name != nullptr && strnlen(name, PPL_NETIF_NAME_MAX + 1) <= PPL_NETIF_NAME_MAX;
+}
+
+void CopyCut(char* out, unsigned int size, const char* text)
+{
+    if (size == 0) {
+        return;
+    }
+    size_t n = strnlen(text, size - 1);
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+void PrepareRequest(struct ifreq* request, const char* name)
+{
+    memset(request, 0, sizeof *request);
+    memcpy(request->ifr_name, name, strnlen(name, PPL_NETIF_NAME_MAX));
+}
+
+} // namespace
+
+extern "C" {
+
+void PplSetLocalIpAddressHandler(PplNetIfHandler handler)
+{
+    gIpHandler.store(handler);
+}
+void PplSetLocalMacAddressHandler(PplNetIfHandler handler)
+{
+    gMacHandler.store(handler);
+}
+void PplSetLocalNetmaskHandler(PplNetIfHandler handler)
+{
+    gNetmaskHandler.store(handler);
+}
+
+PplStatus PplGetLocalIpAddress(const char* interfaceName, char* out, unsigned int size)
+{
+    if (!ValidName(interfaceName) || out == nullptr || size == 0) {
+        return PPL_STATUS_INVALID;
+    }
+    if (PplNetIfHandler handler = gIpHandler.load()) {
+        PplStatus status = handler(interfaceName, out, size);
+        out[size - 1] = '\0';
+        if (status == PPL_STATUS_OK && strcasecmp(out, "0.0.0.0") == 0) {
+            return PPL_STATUS_INVALID;
+        }
+        return status;
+    }
+    // The loop-back address stays in the buffer after every failure below.
+    CopyCut(out, size, kLoopbackAddress);
+
+    int fd = -1;
+    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    struct ifreq request;
+    PrepareRequest(&request, interfaceName);
+    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_UP) == 0) {
+        PplSocketClose(fd);
+        return PPL_STATUS_FAILURE;
+    }
+    PrepareRequest(&request, interfaceName);
+    if (ioctl(fd, SIOCGIFADDR, &request) != 0 || request.ifr_addr.sa_family != AF_INET) {
+        PplSocketClose(fd);
+        return PPL_STATUS_FAILURE;
+    }
+    struct sockaddr_in address;
+    memcpy(&address, &request.ifr_addr, sizeof address);
+    status = PplSocketClose(fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    return PplInetNToP(AF_INET, &address.sin_addr, out, static_cast<socklen_t>(size));
+}
+
+PplStatus PplGetLocalMacAddress(const char* interfaceName, char* out, unsigned int size)
+{
+    if (!ValidName(interfaceName) || out == nullptr || size == 0) {
+        return PPL_STATUS_INVALID;
+    }
+    if (PplNetIfHandler handler = gMacHandler.load()) {
+        PplStatus status = handler(interfaceName, out, size);
+        out[size - 1] = '\0';
+        return status;
+    }
+    if (strcasecmp(interfaceName, "lo") == 0) {
+        return PPL_STATUS_NOT_SUPPORTED; // the loop-back interface has no MAC address
+    }
+    int fd = -1;
+    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    struct ifreq request;
+    PrepareRequest(&request, interfaceName);
+    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_UP) == 0) {
+        PplSocketClose(fd);
+        return PPL_STATUS_FAILURE;
+    }
+    PrepareRequest(&request, interfaceName);
+    if (ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
+        PplSocketClose(fd);
+        return PPL_STATUS_NOT_SUPPORTED;
+    }
+    status = PplSocketClose(fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    const unsigned char* mac = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+    snprintf(out, size, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    out[size - 1] = '\0';
+    return PPL_STATUS_OK;
+}
+
+PplStatus PplGetLocalNetmask(const char* interfaceName, char* out, unsigned int size)
+{
+    if (!ValidName(interfaceName) || out == nullptr || size == 0) {
+        return PPL_STATUS_INVALID;
+    }
+    if (PplNetIfHandler handler = gNetmaskHandler.load()) {
+        PplStatus status = handler(interfaceName, out, size);
+        out[size - 1] = '\0';
+        return status;
+    }
+    int fd = -1;
+    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    struct ifreq request;
+    PrepareRequest(&request, interfaceName);
+    if (ioctl(fd, SIOCGIFNETMASK, &request) != 0) {
+        PplSocketClose(fd);
+        return PPL_STATUS_FAILURE;
+    }
+    PplSocketClose(fd);
+    struct sockaddr_in mask;
+    memcpy(&mask, &request.ifr_netmask, sizeof mask);
+    // inet_ntop into a local buffer rather than the C library's shared one.
+    char text[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &mask.sin_addr, text, sizeof text) == nullptr) {
+        return PPL_STATUS_FAILURE;
+    }
+    CopyCut(out, size, text);
+    return PPL_STATUS_OK;
+}
+
+} // extern "C"
