@@ -1,0 +1,17 @@
+// Client side of an HTTP connection: request head out, response head in.
+#include "VaskHttpClientConnection.h"
+
+VaskHttpClientConnection::VaskHttpClientConnection() {}
+
+VaskHttpClientConnection::~VaskHttpClientConnection() {}
+
+int VaskHttpClientConnection::SendHeader(int timeoutMs)
+{
+    return sendHead(&m_request, timeoutMs);
+}
+
+int VaskHttpClientConnection::ReceiveHeader(int timeoutMs)
+{
+    m_response.Initialize();
+    return receiveHead(&m_response, false, timeoutMs);
+}
