@@ -110,10 +110,11 @@ void SleepMs(int ms)
     }
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
+// In the child between fork and exec: only async-signal-safe calls. Not close_range on
+// Android: an app's system-call filter may answer a call it does not know with SIGSYS.
 void CloseDescriptorsFrom(int first)
 {
-#ifdef SYS_close_range
+#if defined(SYS_close_range) && !defined(__ANDROID__)
     if (syscall(SYS_close_range, static_cast<unsigned int>(first), ~0U, 0) == 0) {
         return;
     }
@@ -188,7 +189,7 @@ struct SavedRights {
     bool userRaised = false;
     bool keepCapsChanged = false;
     int keepCaps = 0;
-    bool capsRaised = false;
+    bool capsSaved = false;
     struct __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
 };
 
@@ -207,13 +208,13 @@ int CapSet(const struct __user_cap_data_struct* data)
 bool RestoreRights(const SavedRights& saved)
 {
     bool ok = true;
-    if (saved.capsRaised && CapSet(saved.caps) != 0) {
+    if (saved.userRaised && seteuid(saved.euid) != 0) {
+        ok = false;
+    }
+    if (saved.capsSaved && CapSet(saved.caps) != 0) {
         ok = false;
     }
     if (saved.keepCapsChanged && prctl(PR_SET_KEEPCAPS, saved.keepCaps, 0, 0, 0) != 0) {
-        ok = false;
-    }
-    if (saved.userRaised && seteuid(saved.euid) != 0) {
         ok = false;
     }
     return ok;
@@ -223,19 +224,29 @@ bool RestoreRights(const SavedRights& saved)
 bool RaiseRights(SavedRights* saved)
 {
     saved->euid = geteuid();
+    if (CapGet(saved->caps) != 0) {
+        return false;
+    }
+    saved->capsSaved = true;
+    if (saved->euid != 0) {
+        // A change of the effective user from 0 back to another clears the effective set, and
+        // the permitted set too once no id is 0 any more: keep them across the change (the
+        // saved sets are put back afterwards). Needed as well for the capability fallback.
+        int keep = prctl(PR_GET_KEEPCAPS, 0, 0, 0, 0);
+        if (keep < 0) {
+            return false;
+        }
+        if (keep == 0) {
+            if (prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) {
+                return false;
+            }
+            saved->keepCaps = keep;
+            saved->keepCapsChanged = true;
+        }
+    }
     if (seteuid(0) == 0) {
         saved->userRaised = true;
         return true;
-    }
-    int keep = prctl(PR_GET_KEEPCAPS, 0, 0, 0, 0);
-    if (keep < 0 || prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) {
-        return false;
-    }
-    saved->keepCaps = keep;
-    saved->keepCapsChanged = true;
-    if (CapGet(saved->caps) != 0) {
-        RestoreRights(*saved);
-        return false;
     }
     struct __user_cap_data_struct raised[_LINUX_CAPABILITY_U32S_3];
     memcpy(raised, saved->caps, sizeof raised);
@@ -245,7 +256,6 @@ bool RaiseRights(SavedRights* saved)
         RestoreRights(*saved);
         return false;
     }
-    saved->capsRaised = true;
     return true;
 }
 

@@ -160,6 +160,17 @@ bool DropNetRaw()
     return syscall(SYS_capset, &h, d) == 0;
 }
 
+bool AddEffective(int cap)
+{
+    __user_cap_header_struct h = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct d[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &h, d) != 0) {
+        return false;
+    }
+    d[CAP_TO_INDEX(cap)].effective |= CAP_TO_MASK(cap);
+    return syscall(SYS_capset, &h, d) == 0;
+}
+
 const uid_t kNobody = 65534;
 
 class PplMacAddressNet : public ::testing::Test
@@ -406,6 +417,17 @@ TEST_F(PplMacAddressNet, RightsAreRestoredOnEveryPath)
     const Case cases[] = {
         {"root", [] { return true; }, PPL_STATUS_OK},
         {"effective user nobody, saved root", [] { return seteuid(kNobody) == 0; }, PPL_STATUS_OK},
+        // Raising to user 0 and back would clear an effective capability set by hand ...
+        {"effective user nobody with CAP_NET_ADMIN effective, saved root",
+         [] { return seteuid(kNobody) == 0 && AddEffective(CAP_NET_ADMIN); }, PPL_STATUS_OK},
+        // ... and, with no id 0 left, the permitted set too.
+        {"user nobody with CAP_SETUID and CAP_NET_RAW permitted",
+         [] {
+             return prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) == 0 && setresuid(kNobody, kNobody, kNobody) == 0 &&
+                    prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0) == 0 &&
+                    SetCaps(CAP_TO_MASK(CAP_SETUID), CAP_TO_MASK(CAP_SETUID) | CAP_TO_MASK(CAP_NET_RAW));
+         },
+         PPL_STATUS_OK},
         {"user nobody with CAP_NET_RAW permitted",
          [] {
              return prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) == 0 && setresuid(kNobody, kNobody, kNobody) == 0 &&
