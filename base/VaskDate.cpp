@@ -296,12 +296,13 @@ int VaskDate::ConvertTimeZone(VaskTimeZoneMode target, int hours, int minutes)
     if (target == m_zoneMode) {
         return VASK_OK;
     }
-    const int given = hours * 60 + minutes;
-    const int own = m_zoneHours * 60 + m_zoneMinutes;
     const bool usesGiven = m_zoneMode == ZONE_NONE || target == ZONE_NONE;
     if (usesGiven && !IsValidZoneOffset(hours, minutes)) {
         return VASK_ERR_INVALID;
     }
+    // Only a validated offset is combined: an ignored one may be any int.
+    const int given = usesGiven ? hours * 60 + minutes : 0;
+    const int own = m_zoneHours * 60 + m_zoneMinutes;
     VaskDate copy = *this;
     int shift = 0; // minutes added to the time
     int newHours = 0;

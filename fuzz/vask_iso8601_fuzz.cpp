@@ -49,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int field = input.ConsumeIntegralInRange<int>(0, 9);
     const int amount = input.ConsumeIntegral<int>();
     const int target = input.ConsumeIntegralInRange<int>(0, 3);
-    const int zoneHours = input.ConsumeIntegralInRange<int>(-25, 25);
-    const int zoneMinutes = input.ConsumeIntegralInRange<int>(-61, 61);
+    // Mostly near the valid range, sometimes any int (an ignored offset may be anything).
+    const bool anyOffset = input.ConsumeBool();
+    const int zoneHours =
+        anyOffset ? input.ConsumeIntegral<int>() : input.ConsumeIntegralInRange<int>(-25, 25);
+    const int zoneMinutes =
+        anyOffset ? input.ConsumeIntegral<int>() : input.ConsumeIntegralInRange<int>(-61, 61);
     std::string text = input.ConsumeRemainingBytesAsString();
 
     int status = -1;

@@ -1,7 +1,7 @@
-// The expat engine of the SAX layer. Only element, character-data and default handlers
-// are installed: no external-entity handler and no parameter-entity parsing, so nothing
-// outside the document is ever read; references to internal-DTD entities in content stay
-// literal because a default handler is set.
+// The expat engine of the SAX layer. Only element, character-data, default and
+// entity-declaration handlers are installed: no external-entity handler and no
+// parameter-entity parsing, so nothing outside the document is ever read; references to
+// internal-DTD entities in content stay literal because a default handler is set.
 #include "pplSaxExpatParser.h"
 
 #include <climits>
@@ -11,7 +11,13 @@
 namespace
 {
 const char kEncoding[] = "UTF-8";
-}
+
+// expat expands entities nested in entities by recursion (in attribute values and their
+// defaults), one stack frame per level, and its amplification limit does not see a chain
+// of small entities: a long chain overflows the stack. The nesting can be no deeper than
+// the number of entities declared, so a document may declare this many at most.
+const int kMaxEntityDeclarations = 256;
+} // namespace
 
 PplStatus pplSaxExpatUtil::GetPplStatus(XML_Error error)
 {
@@ -52,7 +58,7 @@ PplStatus pplSaxExpatUtil::GetPplStatus(XML_Error error)
 pplSaxExpatParser::pplSaxExpatParser()
     : m_parser(XML_ParserCreate(kEncoding)), m_handler(nullptr), m_attributes(nullptr), m_userData(nullptr),
       m_inElementText(false), m_inStartTag(false), m_pendingError(PPL_STATUS_OK), m_parsing(false),
-      m_maxPiece(INT_MAX)
+      m_maxPiece(INT_MAX), m_entityDeclarations(0)
 {
 }
 
@@ -79,6 +85,7 @@ PplStatus pplSaxExpatParser::Reset()
     }
     m_inElementText = false;
     m_inStartTag = false;
+    m_entityDeclarations = 0;
     if (!XML_ParserReset(m_parser, kEncoding)) {
         return PPL_STATUS_FAILURE;
     }
@@ -139,6 +146,7 @@ PplStatus pplSaxExpatParser::Parse(const char* buffer, unsigned long length, boo
         XML_SetElementHandler(m_parser, OnStartElement, OnEndElement);
         XML_SetCharacterDataHandler(m_parser, OnCharacters);
         XML_SetDefaultHandler(m_parser, OnDefault);
+        XML_SetEntityDeclHandler(m_parser, OnEntityDecl);
         m_handler->StartDocument(m_userData);
         result = Feed(buffer, length, isFinal);
         if (m_pendingError != PPL_STATUS_OK) {
@@ -200,5 +208,15 @@ void XMLCALL pplSaxExpatParser::OnDefault(void* data, const XML_Char* text, int 
     // and declarations are dropped.
     if (length > 0 && text[0] == '&') {
         OnCharacters(data, text, length);
+    }
+}
+
+void XMLCALL pplSaxExpatParser::OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int,
+                                             const XML_Char*, const XML_Char*, const XML_Char*,
+                                             const XML_Char*)
+{
+    pplSaxExpatParser* self = static_cast<pplSaxExpatParser*>(data);
+    if (++self->m_entityDeclarations > kMaxEntityDeclarations) {
+        self->Abandon(PPL_STATUS_FAILURE);
     }
 }

@@ -47,6 +47,10 @@ class pplSaxExpatParser
     static void XMLCALL OnEndElement(void* data, const XML_Char* name);
     static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length);
     static void XMLCALL OnDefault(void* data, const XML_Char* text, int length);
+    static void XMLCALL OnEntityDecl(void* data, const XML_Char* name, int isParameterEntity,
+                                     const XML_Char* value, int valueLength, const XML_Char* base,
+                                     const XML_Char* systemId, const XML_Char* publicId,
+                                     const XML_Char* notationName);
 
     void Abandon(PplStatus status);
     PplStatus Feed(const char* buffer, unsigned long length, bool isFinal);
@@ -60,6 +64,7 @@ class pplSaxExpatParser
     PplStatus m_pendingError; // recorded by a callback, 0 while none
     bool m_parsing;           // inside Parse
     unsigned long m_maxPiece;
+    int m_entityDeclarations; // entity declarations of the current document
 };
 
 #endif

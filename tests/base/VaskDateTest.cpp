@@ -267,6 +267,12 @@ TEST(VaskDate, ConvertTimeZone)
         {"2010-02-03T10:00:00.000Z", static_cast<VaskDate::VaskTimeZoneMode>(7), 0, 0, nullptr},
         {"0000-01-01T00:00:00.000+01:00", VaskDate::ZONE_UTC, 0, 0, nullptr}, // would leave year 0
         {"9999-12-31T23:00:00.000Z", VaskDate::ZONE_NONE, 1, 0, nullptr},
+        // An offset far out of range is refused, or ignored where no offset is used.
+        {"2010-02-03T10:00:00.000", VaskDate::ZONE_UTC, INT_MAX, INT_MAX, nullptr},
+        {"2010-02-03T10:00:00.000+02:00", VaskDate::ZONE_NONE, INT_MIN, 0, nullptr},
+        {"2010-02-03T10:00:00.000Z", VaskDate::ZONE_OFFSET, INT_MAX, INT_MAX,
+         "2010-02-03T10:00:00.000+00:00"},
+        {"2010-02-03T10:00:00.000+02:00", VaskDate::ZONE_UTC, INT_MIN, INT_MIN, "2010-02-03T08:00:00.000Z"},
     };
     for (const Case& c : cases) {
         VaskDate d = At(c.start);

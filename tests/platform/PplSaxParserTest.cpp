@@ -1,6 +1,7 @@
 // SAX parser over the real expat: chunking, which text reaches the handler, the error
 // mapping, entity handling, attribute lists and the splitting of long inputs.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -357,6 +358,61 @@ TEST(PplSaxParser, EntityExpansionAttacksStayBounded)
     }
 }
 
+TEST(PplSaxParser, LongEntityChainsAreRefusedBeforeTheyExhaustTheStack)
+{
+    // e<n> is "&e<n-1>;": expat expands such a chain in an attribute value by recursion,
+    // one frame per link, while the amplification stays about 1.
+    auto chain = [](int links) {
+        std::string dtd = "<!DOCTYPE a [<!ENTITY e0 \"x\">";
+        for (int i = 1; i < links; ++i) {
+            dtd += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">";
+        }
+        return dtd;
+    };
+    const std::string top = "&e" + std::to_string(19999) + ";";
+    const std::string top256 = "&e255;";
+    struct Case {
+        std::string doc;
+        PplStatus status;
+        const char* log;
+    };
+    const Case cases[] = {
+        {chain(20000) + "]><a k=\"" + top + "\"/>", PPL_STATUS_FAILURE, "{}"},
+        {chain(20000) + "<!ATTLIST a k CDATA \"" + top + "\">]><a/>", PPL_STATUS_FAILURE, "{}"},
+        {chain(20000) + "]><a>" + top + "</a>", PPL_STATUS_FAILURE, "{}"},
+        {chain(256) + "]><a k=\"" + top256 + "\">" + top256 + "</a>", 0, "{<a k=x>[&e255;]</a>}"},
+    };
+    struct Run {
+        const Case* c;
+        PplStatus status;
+        std::string log;
+    };
+    for (const Case& c : cases) {
+        Run run{&c, -1, ""};
+        // A thread stack of the size native threads commonly get.
+        pthread_attr_t attr;
+        ASSERT_EQ(0, pthread_attr_init(&attr));
+        ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 1 << 20));
+        pthread_t thread;
+        ASSERT_EQ(0, pthread_create(
+                         &thread, &attr,
+                         [](void* arg) -> void* {
+                             Run* r = static_cast<Run*>(arg);
+                             PplSaxParser parser;
+                             Recorder recorder;
+                             parser.SetHandler(&recorder);
+                             r->status = ParseAll(parser, r->c->doc);
+                             r->log = recorder.log;
+                             return nullptr;
+                         },
+                         &run));
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        EXPECT_EQ(c.status, run.status) << c.doc.substr(c.doc.size() - 40);
+        EXPECT_EQ(c.log, run.log);
+    }
+}
+
 TEST(PplSaxParser, ExternalEntitiesAreNeverLoaded)
 {
     char path[] = "/tmp/pirl_sax_entity_XXXXXX";
@@ -375,8 +431,10 @@ TEST(PplSaxParser, ExternalEntitiesAreNeverLoaded)
     const Case cases[] = {
         {"<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a>&x;</a>", 0, "{<a>[&x;]</a>}"},
         {"<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a k=\"&x;\"/>", PPL_STATUS_FAILURE, nullptr},
-        {"<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + url + "\">%p;]><a>t</a>", 0, "{<a>[t]</a>}"},
-        {"<!DOCTYPE a SYSTEM \"" + url + "\"><a>t</a>", 0, "{<a>[t]</a>}"},
+        // Had the file been read, "leaked" would be declared and expand to LEAKED.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + url + "\">%p;]><a k=\"&leaked;\">t</a>", 0,
+         "{<a k=>[t]</a>}"},
+        {"<!DOCTYPE a SYSTEM \"" + url + "\"><a k=\"&leaked;\">t</a>", 0, "{<a k=>[t]</a>}"},
     };
     for (const Case& c : cases) {
         PplSaxParser parser;
