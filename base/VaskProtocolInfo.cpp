@@ -52,7 +52,7 @@ const char* VaskProtocolInfo::GetElement(int i)
 
 const char* VaskProtocolInfo::GetField(int n)
 {
-    return GetElement(n - 1);
+    return n < 1 ? nullptr : GetElement(n - 1); // n - 1 would overflow for INT_MIN
 }
 
 int VaskProtocolInfo::Serialize(char* /*buffer*/, int /*size*/)

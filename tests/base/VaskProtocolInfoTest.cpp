@@ -2,6 +2,7 @@
 #include "VaskProtocolInfo.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ TEST(VaskProtocolInfo, ParseTable)
         }
         EXPECT_FALSE(pi.IsValid() && pi.GetCount() < 4) << c.text;
         EXPECT_EQ(nullptr, pi.GetField(0));
+        EXPECT_EQ(nullptr, pi.GetField(INT_MIN));
         EXPECT_EQ(nullptr, pi.GetField(pi.GetCount() + 1));
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,7 +168,11 @@ TEST(PplLog, SinkAndThresholdChangeWhileThreadsLog)
             }
         });
     }
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 switches, and on until both sinks were used (bounded, for a busy machine).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 200 || ((g_sinkA.load() == 0 || g_sinkB.load() == 0) &&
+                                std::chrono::steady_clock::now() < deadline);
+         ++i) {
         PplSetLogAdaptor(i % 2 == 0 ? SinkB : SinkA);
         PplSetLogLevel(i % 2 == 0 ? PPL_LOG_TRACE : PPL_LOG_INFO);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
