@@ -1,0 +1,215 @@
+// The HTTP server's acceptor: start and stop of the listening sockets and the worker pool,
+// and the accept loop that hands each connection to a worker.
+#include "nurbHttpServerMain.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "PplSocket.h"
+#include "PplThread.h"
+#include "PplTime.h"
+#include "VaskStatus.h"
+#include "nurbHttpServerWorker.h"
+
+namespace {
+
+// A copy of text (null stays null); false when memory is short.
+bool copyText(const char* text, char** out)
+{
+    *out = nullptr;
+    if (text == nullptr) {
+        return true;
+    }
+    size_t length = strlen(text);
+    *out = new (std::nothrow) char[length + 1];
+    if (*out == nullptr) {
+        return false;
+    }
+    memcpy(*out, text, length + 1);
+    return true;
+}
+
+}  // namespace
+
+nurbHttpServerMain::nurbHttpServerMain(VaskDeviceObserver* observer)
+    : m_running(0),
+      m_sockets(nullptr),
+      m_pool(nullptr),
+      m_workerFactory(nullptr),
+      m_recvTimeout(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
+      m_sendTimeout(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
+      m_keepAliveTime(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
+      m_serverName(nullptr),
+      m_xavInfo(nullptr),
+      m_physicalUnitInfo(nullptr),
+      m_role(NURB_HTTP_ROLE_SERVER),
+      m_observer(observer),
+      m_nac(nullptr)
+{
+}
+
+nurbHttpServerMain::~nurbHttpServerMain()
+{
+    if (!IsStopped()) {
+        StopServer(true);
+    }
+    JoinServer();
+}
+
+void nurbHttpServerMain::release()
+{
+    delete m_pool;
+    m_pool = nullptr;
+    delete m_sockets;
+    m_sockets = nullptr;
+    delete m_workerFactory;
+    m_workerFactory = nullptr;
+    delete[] m_serverName;
+    m_serverName = nullptr;
+    delete[] m_xavInfo;
+    m_xavInfo = nullptr;
+    delete[] m_physicalUnitInfo;
+    m_physicalUnitInfo = nullptr;
+}
+
+int nurbHttpServerMain::StartServer(const nurbHttpServerParam* param)
+{
+    if (m_sockets != nullptr || m_pool != nullptr || IsStarted()) {
+        return VASK_ERR_STATE;
+    }
+    if (param == nullptr) {
+        return VASK_ERR_INVALID;
+    }
+    SetStackSize(param->acceptorStackSize);
+    SetPriority(param->acceptorPriority);
+    if (param->addresses == nullptr || param->addressCount == 0 || param->factory == nullptr ||
+        param->maxWorkers == 0 || param->maxWorkers < param->minWorkers) {
+        return VASK_ERR_INVALID;
+    }
+    if (!copyText(param->serverName, &m_serverName) || !copyText(param->xavInfo, &m_xavInfo) ||
+        !copyText(param->physicalUnitInfo, &m_physicalUnitInfo)) {
+        release();
+        return VASK_ERR_INVALID;
+    }
+    m_recvTimeout = param->recvTimeout;
+    m_sendTimeout = param->sendTimeout;
+    m_keepAliveTime = param->keepAliveTime;
+    m_role = param->role;
+    m_nac = param->nac;
+
+    m_sockets = new (std::nothrow) VaskServerSocket();
+    m_workerFactory = new (std::nothrow) nurbHttpServerWorkerFactory(param->factory, m_nac, m_observer);
+    m_pool = new (std::nothrow) VaskThreadPool();
+    if (m_sockets == nullptr || m_workerFactory == nullptr || m_pool == nullptr) {
+        release();
+        return VASK_ERR_NO_MEMORY;
+    }
+    m_pool->SetWorkerFactory(m_workerFactory, param->createWithThread);
+    int result = m_pool->Start(param->minWorkers, param->maxWorkers, param->workerIdleTime,
+                               param->workerStackSize, param->workerPriority);
+    if (result != VASK_OK) {
+        release();
+        return result;
+    }
+    result = m_sockets->Start(param->addresses, param->addressCount);
+    if (result == VASK_OK) {
+        m_running.store(1);
+        result = Start();
+    }
+    if (result != VASK_OK) {
+        m_running.store(0);
+        m_pool->Stop(true);
+        m_pool->Join();
+        m_sockets->Close();
+        release();
+    }
+    return result;
+}
+
+void nurbHttpServerMain::StopServer(bool now)
+{
+    m_running.store(0);
+    if (m_pool != nullptr) {
+        m_pool->Stop(now);
+    }
+}
+
+void nurbHttpServerMain::JoinServer()
+{
+    if (IsStarted()) {
+        Join();
+    }
+    if (m_pool != nullptr) {
+        m_pool->Join();
+    }
+    if (m_sockets != nullptr) {
+        m_sockets->Close();
+    }
+    release();
+}
+
+bool nurbHttpServerMain::IsStopped()
+{
+    return m_running.load() == 0 && GetWorkerThreadCount() == 0;
+}
+
+unsigned int nurbHttpServerMain::GetWorkerThreadCount()
+{
+    return m_pool != nullptr ? m_pool->GetThreadCount() : 0;
+}
+
+int nurbHttpServerMain::GetWorkerThreadStackSize() const
+{
+    return m_pool != nullptr ? m_pool->GetThreadStackSize() : 0;
+}
+
+nurbHttpServerConnectionInfo* nurbHttpServerMain::newConnectionInfo(int descriptor, const sockaddr_in& peer)
+{
+    nurbHttpServerConnectionInfo* info = new (std::nothrow) nurbHttpServerConnectionInfo();
+    if (info == nullptr) {
+        return nullptr;
+    }
+    info->socket = descriptor;
+    info->peerAddress = peer;
+    info->serverName = m_serverName;
+    info->recvTimeout = m_recvTimeout;
+    info->sendTimeout = m_sendTimeout;
+    info->keepAliveTime = m_keepAliveTime;
+    info->xavInfo = m_xavInfo;
+    info->physicalUnitInfo = m_physicalUnitInfo;
+    info->role = m_role;
+    PplGetTickTime(&info->acceptTime);
+    return info;
+}
+
+int nurbHttpServerMain::Run()
+{
+    while (m_running.load() != 0) {
+        int descriptor = -1;
+        sockaddr_in peer{};
+        int result = m_sockets->Accept(&descriptor, &peer, m_ACCEPT_SLICE);
+        if (m_running.load() == 0) {
+            if (result == VASK_OK) {
+                PplSocketClose(descriptor);
+            }
+            break;
+        }
+        if (result != VASK_OK) {
+            // A failure other than the slice ending (out of descriptors, say) would repeat
+            // at once: pause so that it cannot spin.
+            if (result != VASK_ERR_TIMEOUT) {
+                PplThreadSleep(m_ERROR_PAUSE);
+            }
+            continue;
+        }
+        nurbHttpServerConnectionInfo* info = newConnectionInfo(descriptor, peer);
+        if (info == nullptr || m_pool->Execute(info, m_HAND_OVER_TIMEOUT) != VASK_OK) {
+            // No worker took it: the record and the connection are still ours.
+            delete info;
+            PplSocketClose(descriptor);
+        }
+    }
+    m_sockets->Close();
+    return 0;
+}

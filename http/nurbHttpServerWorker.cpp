@@ -1,0 +1,236 @@
+// The HTTP server's worker: the keep-alive request loop of one connection, the answers the
+// server gives itself (400, 403, 500, 505), the access check, and the stop of a busy worker.
+#include "nurbHttpServerWorker.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
+
+#include <new>
+
+#include "PplLog.h"
+#include "PplSocket.h"
+#include "PplTime.h"
+#include "VaskPplMutexLock.h"
+#include "VaskStatus.h"
+#include "nurbTcpSocket.h"
+
+nurbHttpServerWorker::nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer)
+    : m_handler(nullptr),
+      m_busy(false),
+      m_stopRequested(false),
+      m_mutexReady(false),
+      m_socket(nullptr),
+      m_nac(nac),
+      m_observer(observer)
+{
+    m_mutexReady = PplMutexInit(&m_mutex) == PPL_STATUS_OK;
+}
+
+nurbHttpServerWorker::~nurbHttpServerWorker()
+{
+    if (m_mutexReady) {
+        closeConnection();
+        PplMutexDestroy(&m_mutex);
+    }
+}
+
+void nurbHttpServerWorker::Stop(bool now)
+{
+    // Set before the socket is looked at: a connection that starts after this sees it.
+    m_stopRequested.store(true);
+    if (m_busy.load()) {
+        if (m_handler != nullptr) {
+            m_handler->Stop(now);
+        }
+        if (!now) {
+            return;  // the handler finishes; the loop ends after it
+        }
+    }
+    VaskPplMutexLock guard(&m_mutex);
+    if (m_socket != nullptr) {
+        m_socket->Stop();
+    }
+}
+
+int nurbHttpServerWorker::WorkerMain(void* job)
+{
+    nurbHttpServerConnectionInfo* info = static_cast<nurbHttpServerConnectionInfo*>(job);
+    if (info == nullptr) {
+        return 0;
+    }
+    PplGetTickTime(&info->workerStartTime);
+    nurbTcpSocket* socket = new (std::nothrow) nurbTcpSocket(long(m_POLLING_INTERVAL));
+    if (socket == nullptr) {
+        PplSocketClose(info->socket);
+        delete info;
+        return 0;
+    }
+    socket->SetSocket(info->socket);
+    // A head and a body go out in separate sends; with Nagle's algorithm the body of every
+    // kept-alive response would wait for the client's delayed acknowledgement.
+    int noDelay = 1;
+    (void)PplSetSockOpt(info->socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    {
+        VaskPplMutexLock guard(&m_mutex);
+        m_socket = socket;
+        m_connection.Initialize(socket);
+        // The stop flag is never cleared: a worker whose pool was stopped takes no further
+        // connection, and a stop that came before this one must not be lost.
+        if (m_stopRequested.load()) {
+            socket->Stop();
+        }
+    }
+    m_facade.initialize(&m_connection, info);
+    serveConnection();
+    m_facade.clearRequestInformations();
+    closeConnection();
+    m_facade.initialize(nullptr, nullptr);
+    delete info;
+    return 0;
+}
+
+void nurbHttpServerWorker::serveConnection()
+{
+    for (;;) {
+        m_connection.GetResponse()->Initialize();
+        int result = m_facade.getRequestInformations();
+        if (result == VASK_ERR_TIMEOUT || result == VASK_ERR_CANCELLED || result == VASK_ERR_PEER_CLOSED) {
+            return;  // nothing came in time, a stop, or the client closed: no answer
+        }
+        if (result != VASK_OK) {
+            answerAndClose(result == VASK_ERR_MALFORMED ? 400 : 500);
+            return;
+        }
+        NurbHttpVersion version = m_facade.GetRequestVersion();
+        if (version == NURB_HTTP_VERSION_UNSET) {
+            answerAndClose(505);
+            return;
+        }
+        if (version >= NURB_HTTP_VERSION_1_1 && m_facade.GetRequestHeader("Host") == nullptr) {
+            answerAndClose(400);
+            return;
+        }
+        if (m_nac != nullptr && !controlAccess()) {
+            return;
+        }
+
+        m_busy.store(true);
+        int handled = m_handler != nullptr ? m_handler->ProcessRequest(&m_facade) : -1;
+        m_busy.store(false);
+        if (handled != 0) {
+            return;
+        }
+        const char* connection = m_connection.GetResponse()->GetHeader("Connection");
+        if (connection == nullptr || strcasecmp(connection, "close") == 0 || m_stopRequested.load()) {
+            return;
+        }
+        // What the handler left of the body must not be read as the next request.
+        if (m_facade.SkipEntityBody() != VASK_OK) {
+            return;
+        }
+        m_facade.clearRequestInformations();
+    }
+}
+
+void nurbHttpServerWorker::answerAndClose(unsigned int status)
+{
+    m_facade.SetStatusCode(status);
+    (void)m_facade.SetConnectionClose();
+    (void)m_facade.SendResponseHeader();
+}
+
+bool nurbHttpServerWorker::controlAccess()
+{
+    VaskHttpAccessInfo info(m_connection.GetRequest(), m_connection.GetResponse(), m_facade.GetClientAddress(),
+                            m_facade.GetLocalAddress());
+    int result = m_nac->CheckAccess(info);
+    if (result == VASK_ACCESS_ALLOWED) {
+        VaskHttpAccessInfo* kept = m_facade.GetAccessInfo();
+        if (kept != nullptr) {
+            (void)kept->SetMacAddress(info.GetMacAddress().CStr());
+        }
+        return true;
+    }
+    // Fail closed: only an explicit allowance lets a request through.
+    if (result != VASK_ERR_ACCESS_DENIED) {
+        PplLog(__FILE__, __LINE__, PPL_LOG_WARN, "access control returned %d; request from %s denied", result,
+               info.GetClientAddress()->GetIpAddress() != nullptr ? info.GetClientAddress()->GetIpAddress() : "?");
+    }
+
+    char buffer[m_DROP_PIECE_SIZE];
+    const int64_t limit = info.GetBodyDropLimit();
+    int64_t dropped = 0;
+    while (m_connection.HasMoreEntityBody() && (limit < 0 || dropped < limit)) {
+        int64_t piece = m_DROP_PIECE_SIZE;
+        if (limit >= 0 && limit - dropped < piece) {
+            piece = limit - dropped;
+        }
+        int64_t received = 0;
+        int r = m_connection.ReceiveBody(buffer, piece, &received, m_facade.getConnectionInfo()->recvTimeout);
+        if (r != VASK_OK || received == 0) {
+            break;
+        }
+        dropped += received;
+    }
+    if (!info.IsResponseSent()) {
+        VaskHttpResponse* response = m_connection.GetResponse();
+        if (response->GetStatusCode() < 0) {
+            response->SetStatusCode(403);
+        }
+        (void)m_facade.SetConnectionClose();
+        (void)m_facade.SendResponseHeader();
+    }
+    return false;
+}
+
+void nurbHttpServerWorker::closeConnection()
+{
+    VaskPplMutexLock guard(&m_mutex);
+    if (m_connection.GetSocket() != nullptr && m_connection.Close() != VASK_OK) {
+        // The descriptor could not be closed; the object must not outlive the connection.
+        delete m_connection.GetSocket();
+        m_connection.Initialize(nullptr);
+    }
+    m_socket = nullptr;
+}
+
+// --- The factory.
+
+nurbHttpServerWorkerFactory::nurbHttpServerWorkerFactory(NurbHttpServerRequestHandlerFactory* factory,
+                                                         VaskHttpNac* nac, VaskDeviceObserver* observer)
+    : m_factory(factory), m_nac(nac), m_observer(observer)
+{
+}
+
+nurbHttpServerWorkerFactory::~nurbHttpServerWorkerFactory() {}
+
+VaskThreadPoolWorker* nurbHttpServerWorkerFactory::CreateWorker()
+{
+    nurbHttpServerWorker* worker = new (std::nothrow) nurbHttpServerWorker(m_nac, m_observer);
+    if (worker == nullptr) {
+        return nullptr;
+    }
+    NurbHttpServerRequestHandler* handler = nullptr;
+    if (worker->IsMemoryAllocated() && m_factory != nullptr) {
+        handler = m_factory->CreateRequestHandler();
+    }
+    if (handler == nullptr) {
+        delete worker;
+        return nullptr;
+    }
+    worker->SetRequestHandler(handler);
+    return worker;
+}
+
+void nurbHttpServerWorkerFactory::DestroyWorker(VaskThreadPoolWorker* worker)
+{
+    nurbHttpServerWorker* w = static_cast<nurbHttpServerWorker*>(worker);
+    if (w == nullptr) {
+        return;
+    }
+    if (w->GetRequestHandler() != nullptr && m_factory != nullptr) {
+        m_factory->DestroyRequestHandler(w->GetRequestHandler());
+    }
+    delete w;
+}

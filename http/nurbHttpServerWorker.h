@@ -1,0 +1,83 @@
+// A worker of the HTTP server: runs one accepted connection at a time on a pool thread,
+// reading requests one after another (keep-alive), answering malformed ones itself, asking
+// the access control and passing every other request to its own request handler.
+#ifndef NURB_HTTP_SERVER_WORKER_H
+#define NURB_HTTP_SERVER_WORKER_H
+
+#include <atomic>
+
+#include "NurbHttpServerCommon.h"
+#include "NurbHttpServerConnection.h"
+#include "PplThread.h"
+#include "VaskDeviceObserver.h"
+#include "VaskHttpNac.h"
+#include "VaskHttpServerConnection.h"
+#include "VaskThreadPool.h"
+
+class nurbTcpSocket;
+
+class nurbHttpServerWorker : public VaskThreadPoolWorker {
+public:
+    // Polling interval of a connection's socket: a stop is noticed within it.
+    static const int m_POLLING_INTERVAL = 1000;
+    // Pieces in which the body of a denied request is dropped.
+    static const int m_DROP_PIECE_SIZE = 4096;
+
+    nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer);
+    ~nurbHttpServerWorker() override;
+
+    nurbHttpServerWorker(const nurbHttpServerWorker&) = delete;
+    nurbHttpServerWorker& operator=(const nurbHttpServerWorker&) = delete;
+
+    // job is a nurbHttpServerConnectionInfo, owned by the worker from now on. Always 0.
+    int WorkerMain(void* job) override;
+    // From another thread: a handler inside ProcessRequest is asked to stop; the socket is
+    // stopped too (its waits end with 2007 within one polling interval) unless the handler
+    // is busy and now is false, so that it can finish.
+    void Stop(bool now) override;
+
+    bool IsMemoryAllocated() const { return m_connection.IsMemoryAllocated() && m_mutexReady; }
+    void SetRequestHandler(NurbHttpServerRequestHandler* handler) { m_handler = handler; }
+    NurbHttpServerRequestHandler* GetRequestHandler() const { return m_handler; }
+    VaskDeviceObserver* GetDeviceObserver() const { return m_observer; }
+
+private:
+    // Runs the requests of one connection until it ends.
+    void serveConnection();
+    // Answers with the status and "Connection: close".
+    void answerAndClose(unsigned int status);
+    // True when the request may go to the handler. A denial drops the body up to the
+    // access control's limit and answers, unless the access control answered itself.
+    bool controlAccess();
+    void closeConnection();
+
+    NurbHttpServerConnection m_facade;
+    VaskHttpServerConnection m_connection;
+    NurbHttpServerRequestHandler* m_handler;
+    std::atomic<bool> m_busy;
+    std::atomic<bool> m_stopRequested;
+    PplMutex m_mutex;  // orders Stop against the closing of the connection's socket
+    bool m_mutexReady;
+    nurbTcpSocket* m_socket;  // the connection's socket, owned by m_connection; under m_mutex
+    VaskHttpNac* m_nac;
+    VaskDeviceObserver* m_observer;  // kept for the request handlers' side; not called here
+};
+
+class nurbHttpServerWorkerFactory : public VaskThreadPoolWorkerFactory {
+public:
+    nurbHttpServerWorkerFactory(NurbHttpServerRequestHandlerFactory* factory, VaskHttpNac* nac,
+                                VaskDeviceObserver* observer);
+    ~nurbHttpServerWorkerFactory() override;
+
+    // A worker with its request handler; null when either cannot be made.
+    VaskThreadPoolWorker* CreateWorker() override;
+    // Gives the handler back to the request-handler factory and deletes the worker.
+    void DestroyWorker(VaskThreadPoolWorker* worker) override;
+
+private:
+    NurbHttpServerRequestHandlerFactory* m_factory;
+    VaskHttpNac* m_nac;
+    VaskDeviceObserver* m_observer;
+};
+
+#endif
