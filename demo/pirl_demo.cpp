@@ -1,8 +1,190 @@
-// A small program that shows the library's lower layers at work.
+// The demo: the library's lower half at work in one run. It logs through the platform
+// logger, makes UUIDs, runs a periodic timer task on the timer thread, serves a small
+// device description from the HTTP server on loopback, fetches it with the HTTP client
+// and reads it back through the schema-validating XML reader.
 #include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <string>
+
+#include "NurbHttpClient.h"
+#include "NurbHttpServer.h"
+#include "NurbHttpServerConnection.h"
+#include "PplLog.h"
+#include "PplThread.h"
+#include "PplTime.h"
+#include "VaskISO8601Format.h"
+#include "VaskStatus.h"
+#include "VaskThreadFactory.h"
+#include "VaskTimerImpl.h"
+#include "VaskUuid.h"
+#include "VaskXmlSchema.h"
+#include "VaskXmlSchemaParser.h"
+
+namespace {
+
+char g_udn[64];
+
+// Serves one description document at "/description.xml", 404 elsewhere.
+class DescriptionHandler : public NurbHttpServerRequestHandler {
+public:
+    int ProcessRequest(NurbHttpServerConnection* c) override
+    {
+        if (strcmp(c->GetRequestPath(), "/description.xml") != 0) {
+            return c->SendResponseHeader(404);
+        }
+        std::string body = std::string("<?xml version=\"1.0\"?>\n"
+                                       "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+                                       "<device><deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+                                       "<friendlyName>Demo media server</friendlyName><UDN>uuid:") +
+                           g_udn + "</UDN></device></root>";
+        c->SetStatusCode(200);
+        c->SetContentType("text/xml; charset=\"utf-8\"");
+        c->SetContentLength(static_cast<int64_t>(body.size()));
+        int r = c->SendResponseHeader();
+        int64_t sent = 0;
+        return r != VASK_OK ? r : c->SendResponseBody(body.data(), body.size(), &sent, true);
+    }
+    void Stop(bool) override {}
+};
+
+class DescriptionHandlerFactory : public NurbHttpServerRequestHandlerFactory {
+public:
+    NurbHttpServerRequestHandler* CreateRequestHandler() override { return new (std::nothrow) DescriptionHandler; }
+    void DestroyRequestHandler(NurbHttpServerRequestHandler* h) override { delete h; }
+};
+
+// Reads friendlyName and UDN of the root device.
+class DescriptionReader : public VaskXmlSchema {
+public:
+    enum { ROOT = 1, DEVICE, TYPE, NAME, UDN };
+    DescriptionReader() : VaskXmlSchema(kTable, kRows, 64) {}
+    std::string name, udn;
+
+protected:
+    int EnterElement(int, const char*, PplSaxAttrList*) override { return 0; }
+    int LeaveElement(int id, const char*, const char* text) override
+    {
+        if (id == NAME) {
+            name = text;
+        } else if (id == UDN) {
+            udn = text;
+        }
+        if (id == TYPE || id == NAME || id == UDN) {
+            delete[] text;  // text rows hand their buffer over
+        }
+        return 0;
+    }
+
+private:
+    static const VaskXmlSchemaElement::nodeDesc kTable[];
+    static const unsigned int kRows = 5;
+};
+
+const VaskXmlSchemaElement::nodeDesc DescriptionReader::kTable[kRows] = {
+    {ROOT, 0, "root", VaskXmlSchemaElement::TYPE_ELEMENT, 1, 1, 1, 0},
+    {DEVICE, ROOT, "device", VaskXmlSchemaElement::TYPE_ELEMENT, 1, 1, 3, 0},
+    {TYPE, DEVICE, "deviceType", VaskXmlSchemaElement::TYPE_TEXT, 1, 1, 0, 0},
+    {NAME, DEVICE, "friendlyName", VaskXmlSchemaElement::TYPE_TEXT, 1, 1, 0, 0},
+    {UDN, DEVICE, "UDN", VaskXmlSchemaElement::TYPE_TEXT, 1, 1, 0, 0},
+};
+
+std::atomic<int> g_ticks{0};
+void OnTick(void*, PplTime const& due)
+{
+    int tick = ++g_ticks;
+    PplLogCS(PPL_LOG_INFO, "timer tick %d, due at %lld.%06lld", tick, static_cast<long long>(due.sec),
+             static_cast<long long>(due.usec));
+}
+
+int Fail(const char* what, int code)
+{
+    PPL_LOG(PPL_LOG_ERROR, "%s failed: %d", what, code);
+    return 1;
+}
+
+}  // namespace
 
 int main()
 {
-    printf("pirl demo\n");
-    return 0;
+    PPL_LOG(PPL_LOG_INFO, "demo starting");
+
+    vask_uuid_t uuid;
+    vask_uuid_generate(uuid);
+    vask_uuid_unparse(uuid, g_udn);
+    char second[64];
+    vask_uuid_generate(uuid);
+    vask_uuid_unparse(uuid, second);
+    PplLogCS(PPL_LOG_INFO, "uuids %s and %s", g_udn, second);
+
+    // A periodic task on the timer thread: three ticks 100 ms apart.
+    VaskThreadFactoryImpl factory(-1, -1);
+    VaskTimerImpl timer(factory, 10, false);
+    int r = timer.Start();
+    if (r != VASK_OK) {
+        return Fail("timer start", r);
+    }
+    timer.Schedule(OnTick, nullptr, 100, nullptr, 100);
+    for (int waited = 0; g_ticks.load() < 3 && waited < 5000; waited += 50) {
+        PplThreadSleep(50);
+    }
+    timer.Cancel(OnTick, nullptr, nullptr);
+    timer.Stop();
+
+    // The HTTP server on loopback, one to two workers.
+    DescriptionHandlerFactory handlers;
+    NurbHttpServer server(nullptr);
+    server.SetServerName("Linux/6 UPnP/1.0 pirl-demo/1.0");
+    server.SetWorkerThreadAttr(1, 2, -1, -1, -1);
+    server.SetRequestHandlerFactory(&handlers, true);
+    const unsigned short port = 54380;
+    r = server.StartServer(port, "127.0.0.1", 8);
+    if (r != VASK_OK) {
+        return Fail("server start", r);
+    }
+    PplLogCS(PPL_LOG_INFO, "HTTP server on 127.0.0.1:%u", port);
+
+    NurbHttpClient client;
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/description.xml";
+    r = client.Get(url.c_str());
+    std::string body;
+    if (r == VASK_OK) {
+        char buf[1024];
+        int n = 0;
+        while ((r = client.Receive(buf, sizeof buf, &n)) == VASK_OK && n > 0) {
+            body.append(buf, n);
+        }
+    }
+    PplLogCS(PPL_LOG_INFO, "GET %s: status %d, %zu bytes, Server \"%s\"", url.c_str(), client.GetStatusCode(),
+             body.size(), client.GetResponseHeader("Server") ? client.GetResponseHeader("Server") : "");
+    client.Close();
+    server.StopServer(false);
+    if (client.GetStatusCode() != 200) {
+        return Fail("GET", client.GetStatusCode());
+    }
+
+    DescriptionReader reader;
+    VaskXmlSchemaParser parser;
+    parser.SetSchema(&reader);
+    r = parser.Parse(body.c_str());
+    if (r != VASK_OK || reader.GetStatus() != VASK_OK) {
+        return Fail("description parse", r);
+    }
+    PplLogCS(PPL_LOG_INFO, "friendlyName \"%s\", UDN %s", reader.name.c_str(), reader.udn.c_str());
+
+    PplTime now;
+    PplGetTimeOfDay(&now);
+    time_t seconds = static_cast<time_t>(now.sec);
+    PplTm tm;
+    VaskDate date;
+    char iso[64] = "";
+    if (PplGmTime(&seconds, &tm) == PPL_STATUS_OK &&
+        date.Set(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                 static_cast<int>(now.usec / 1000)) == VASK_OK &&
+        date.SetTimeZoneMode(VaskDate::ZONE_UTC) == VASK_OK) {
+        VaskISO8601Format::ISO8601Format(date, iso, sizeof iso);
+    }
+    PplLogCS(PPL_LOG_INFO, "now %s; %d timer ticks; done", iso, g_ticks.load());
+    return reader.udn == std::string("uuid:") + g_udn && g_ticks >= 3 ? 0 : 1;
 }

@@ -161,16 +161,18 @@ TEST(VaskHttpConnectionLine, CrLfEndsALineAndABareLfDoesNot)
 TEST(VaskHttpConnectionLine, EachWaitOfReceiveLineGetsTheWholeTimeout)
 {
     Linked<VaskHttpServerConnection> l;
-    // Three pieces 300 ms apart under a 500 ms time-out: every wait is shorter than it.
+    // Four pieces 400 ms apart under a 1000 ms time-out: every wait is well within it,
+    // the line as a whole takes longer.
     l.WriteLater("ab"
                  "cd"
+                 "ef"
                  "\r\n",
-                 300, 2);
+                 400, 2);
     char line[16];
     int got = 0;
-    EXPECT_EQ(VASK_OK, l.conn.ReceiveLine(line, sizeof line, &got, 500));
-    EXPECT_STREQ("abcd", line);
-    EXPECT_EQ(6, got);
+    EXPECT_EQ(VASK_OK, l.conn.ReceiveLine(line, sizeof line, &got, 1000));
+    EXPECT_STREQ("abcdef", line);
+    EXPECT_EQ(8, got);
 }
 
 TEST(VaskHttpConnectionHead, RequestWithBodyBytesThatCameWithTheHead)
@@ -318,6 +320,15 @@ TEST(VaskHttpConnectionHead, SizeLimits)
         while (head.size() < 200000)
             head += "X-Filler: " + std::string(100, 'f') + "\r\n";
         l.WriteLater(head);
+        EXPECT_EQ(VASK_ERR_MALFORMED, l.conn.ReceiveHeader(5000));
+    }
+    // Empty lines before the start line count towards the 64 KiB as well.
+    {
+        Linked<VaskHttpServerConnection> l;
+        std::string blank;
+        while (blank.size() < 70000)
+            blank += "\r\n";
+        l.WriteLater(blank + "GET / HTTP/1.1\r\n\r\n");
         EXPECT_EQ(VASK_ERR_MALFORMED, l.conn.ReceiveHeader(5000));
     }
     // The 301st distinct field is dropped, the head still succeeds.
