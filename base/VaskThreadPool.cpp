@@ -123,9 +123,11 @@ int vaskThreadSyncChannel::Send(const void* item, int timeoutMs)
     int result = VASK_OK;
     if (takeCount_ < ticket) {
         // Shut down (or a failed wait) with the item still in the slot: withdraw it so no
-        // receiver can take what the sender is about to dispose of.
+        // receiver can take what the sender is about to dispose of. Its ticket goes back too
+        // (no other item was put meanwhile), or every later sender would wait one take too many.
         item_ = nullptr;
         pending_ = false;
+        --putCount_;
         result = VASK_ERR_CREATE;
     }
     PplCondBroadCast(&slotFree_);
@@ -195,6 +197,15 @@ int vaskThreadSyncChannel::GetWaitingCount()
     }
     VaskPplMutexLock lock(&mutex_);
     return waiting_;
+}
+
+bool vaskThreadSyncChannel::IsItemPending()
+{
+    if (!valid_) {
+        return false;
+    }
+    VaskPplMutexLock lock(&mutex_);
+    return pending_;
 }
 
 void vaskThreadSyncChannel::InjectSpuriousWakeUp()
@@ -439,7 +450,8 @@ workerThreadContext::~workerThreadContext()
 VaskThreadPool::VaskThreadPool()
     : channel_(nullptr), liveThreads_(nullptr), poolMutex_(nullptr), finished_(nullptr),
       endedThreads_(nullptr), endedMutex_(nullptr), minThreads_(0), maxThreads_(0), stackSize_(0),
-      priority_(0), idleMs_(-1), factory_(nullptr), createWithThread_(false), sequence_(0)
+      priority_(0), idleMs_(-1), factory_(nullptr), createWithThread_(false), sequence_(0),
+      stopRequested_(false), stopNow_(false)
 {
 }
 
@@ -517,6 +529,8 @@ int VaskThreadPool::Start(unsigned int minThreads, unsigned int maxThreads, int 
 
     minThreads_ = minThreads;
     maxThreads_ = maxThreads;
+    stopRequested_ = false;
+    stopNow_ = false;
     idleMs_ = idleMs;
     stackSize_ = stackSize;
     priority_ = priority;
@@ -602,6 +616,9 @@ void* VaskThreadPool::workerThreadProc(void* arg)
             if (worker != nullptr) {
                 VaskPplMutexLock lock(pool->poolMutex_);
                 context->worker = worker; // Stop reads it under the pool mutex
+                if (pool->stopRequested_) {
+                    worker->Stop(pool->stopNow_); // Stop passed this thread before it had one
+                }
             }
         }
         if (worker != nullptr) {
@@ -670,6 +687,8 @@ void VaskThreadPool::Stop(bool now)
     }
     channel_->Shutdown();
     VaskPplMutexLock lock(poolMutex_);
+    stopRequested_ = true;
+    stopNow_ = now;
     for (vaskThreadListNode* n = liveThreads_->GetFrontNode();
          n != nullptr && n != liveThreads_->GetListEnd(); n = n->GetNext()) {
         workerThreadContext* context = static_cast<workerThreadContext*>(n);
@@ -714,4 +733,9 @@ unsigned int VaskThreadPool::GetThreadCount()
 int VaskThreadPool::GetWaitingThreadCount()
 {
     return channel_ != nullptr ? channel_->GetWaitingCount() : 0;
+}
+
+bool VaskThreadPool::IsJobPending()
+{
+    return channel_ != nullptr && channel_->IsItemPending();
 }

@@ -58,6 +58,8 @@ class vaskThreadSyncChannel
 
     // Receivers waiting for an item right now.
     int GetWaitingCount();
+    // An item is in the slot and not yet taken.
+    bool IsItemPending();
 
     // Test hook: wakes every waiter without changing the channel, which each waiter must
     // take as a spurious wake-up.
@@ -200,7 +202,8 @@ class VaskThreadPool
     // 0; VASK_ERR_STATE when not started; else the code of the hand-over or of adding a thread.
     // On any failure the job is still the caller's.
     int Execute(void* job, int timeoutMs);
-    // Shuts the channel and passes the flag to the Stop of every live thread's worker.
+    // Shuts the channel and passes the flag to the Stop of every live thread's worker, also
+    // of one that a thread makes afterwards for a job it took before.
     // Threads end when their worker returns from its current job.
     void Stop(bool now);
     // Waits until every thread has ended, joins them and frees everything Start made.
@@ -212,6 +215,8 @@ class VaskThreadPool
     static int FirstWaitMs(int idleMs);
     // Threads waiting for a job right now (0 while stopped).
     int GetWaitingThreadCount();
+    // A job handed to Execute waits in the channel for a thread to take it.
+    bool IsJobPending();
     int GetThreadStackSize() const { return stackSize_; }
 
   private:
@@ -234,6 +239,10 @@ class VaskThreadPool
     VaskThreadPoolWorkerFactory* factory_;
     bool createWithThread_;
     uint32_t sequence_;
+    // Set by Stop under the pool mutex, so that a worker made lazily after Stop looked at
+    // the live threads is still told (with Stop's flag).
+    bool stopRequested_;
+    bool stopNow_;
 };
 
 #endif

@@ -84,6 +84,7 @@ class TestFactory : public VaskThreadPoolWorkerFactory
             destroyedAt[w->number] = PirlNowMs();
             ranJob[w->number] = w->jobs.load() > 0;
             stopCalls += w->stops.load();
+            lastStopFlag = w->stopFlag.load();
             ++destroyed;
         }
         delete w;
@@ -93,6 +94,7 @@ class TestFactory : public VaskThreadPoolWorkerFactory
     std::atomic<int> created{0};
     std::atomic<int> destroyed{0};
     int stopCalls = 0;
+    bool lastStopFlag = false;
     std::function<void(int)> onCreate; // called as each worker is made
     std::vector<int64_t> createdAt, destroyedAt;
     std::vector<bool> ranJob;
@@ -166,7 +168,8 @@ TEST(VaskThreadSyncChannelTest, ShutdownGivesEveryWaiterItsCode)
     std::atomic<int> firstRc{-1}, secondRc{-1};
     // The first sender puts its item and waits for a taker; the second waits for the slot.
     std::thread a([&] { firstRc = channel.Send(&first, -1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PirlWaitUntil([&] { return channel.IsItemPending(); }, 10000));
+    // Whether or not it is inside its wait yet, the second sender never puts its item.
     std::thread b([&] { secondRc = channel.Send(&second, 10000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     PirlRunWithin(10000, "Shutdown wakes the senders", [&] {
@@ -189,7 +192,7 @@ TEST(VaskThreadSyncChannelTest, PositiveTimeOutLimitsOnlyTheWaitForTheSlot)
     int first = 1, second = 2;
     std::atomic<int> firstRc{-1};
     std::thread a([&] { firstRc = channel.Send(&first, 50); }); // slot free: waits for a taker
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PirlWaitUntil([&] { return channel.IsItemPending(); }, 10000));
     // The slot is held by the first item: the second sender gives up after its time-out.
     int64_t start = PirlNowMs();
     EXPECT_EQ(VASK_ERR_TIMEOUT, channel.Send(&second, 100));
@@ -235,6 +238,7 @@ TEST(VaskThreadSyncChannelTest, SpuriousWakeUpsNeverEndASendWithItsItemPending)
     int item = 1;
     std::atomic<int> rc{-1};
     std::thread sender([&] { rc = channel.Send(&item, -1); });
+    ASSERT_TRUE(PirlWaitUntil([&] { return channel.IsItemPending(); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(-1, rc.load()) << "Send returned while its item was still in the slot";
     void* got = nullptr;
@@ -431,6 +435,32 @@ TEST(VaskThreadPoolTest, LazyWorkersAreMadeAtTheFirstJob)
     EXPECT_EQ(1, factory.stopCalls);
 }
 
+// The owner's Stop comes while a thread that has just taken its job is making its worker, so
+// Stop finds no worker to tell; the worker must still be told, with Stop's flag.
+TEST(VaskThreadPoolTest, StopReachesAWorkerMadeLazilyMeanwhile)
+{
+    TestFactory factory;
+    VaskThreadPool pool;
+    pool.SetWorkerFactory(&factory, false);
+    ASSERT_EQ(VASK_OK, pool.Start(1, 1, -1, 65536, 127));
+    WaitForIdleThreads(pool, 1);
+    factory.onCreate = [&](int) {
+        std::thread owner([&] { pool.Stop(true); });
+        owner.join();
+    };
+    PirlLatch gate;
+    Job job(&gate);
+    ASSERT_EQ(VASK_OK, pool.Execute(&job, 1000));
+    ASSERT_TRUE(job.started.Wait(10000));
+    gate.Open();
+    PirlRunWithin(10000, "Join", [&] { pool.Join(); });
+    EXPECT_EQ(1, job.runs.load());
+    std::lock_guard<std::mutex> lock(factory.mutex);
+    EXPECT_EQ(1, factory.destroyed.load());
+    EXPECT_EQ(1, factory.stopCalls);
+    EXPECT_TRUE(factory.lastStopFlag);
+}
+
 TEST(VaskThreadPoolTest, ExtraThreadForASecondJobEndsAfterItsIdleTime)
 {
     TestFactory factory;
@@ -536,7 +566,7 @@ TEST(VaskThreadPoolTest, ShutdownWithAJobPendingReturnsItUndelivered)
 
     std::atomic<int> rc{-1};
     std::thread executor([&] { rc = pool.Execute(&pending, 1000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(PirlWaitUntil([&] { return pool.IsJobPending(); }, 10000));
     EXPECT_EQ(-1, rc.load());
     PirlRunWithin(10000, "Stop", [&] { pool.Stop(false); });
     PirlRunWithin(10000, "Execute", [&] { executor.join(); });
@@ -576,12 +606,21 @@ TEST(VaskThreadPoolTest, EndedThreadsAreReapedAndJoined)
     {
         VaskThreadPool pool;
         pool.SetWorkerFactory(&factory, false);
-        ASSERT_EQ(VASK_OK, pool.Start(0, 4, 0, 65536, 127));
+        // A thread that ran its job but has not left yet still counts as live. With the
+        // maximum reached by such threads a job would wait for one held on the gate, so the
+        // maximum leaves room for the threads of earlier rounds that are still ending.
+        ASSERT_EQ(VASK_OK, pool.Start(0, 16, 0, 65536, 127));
         for (int round = 0; round < 20; ++round) {
             PirlLatch gate;
             Job jobs[3] = {Job(&gate), Job(&gate), Job(&gate)};
-            for (Job& j : jobs) {
-                ASSERT_EQ(VASK_OK, pool.Execute(&j, 1000));
+            int rc[3] = {-1, -1, -1};
+            PirlRunWithin(10000, "Execute", [&] {
+                for (int i = 0; i < 3; ++i) {
+                    rc[i] = pool.Execute(&jobs[i], 1000);
+                }
+            });
+            for (int r : rc) {
+                ASSERT_EQ(VASK_OK, r);
             }
             gate.Open();
             for (Job& j : jobs) {
