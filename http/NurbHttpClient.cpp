@@ -214,9 +214,11 @@ bool NurbHttpClient::canReuse(const char* host, int port)
     if (m_connection->GetBufferedLength() != 0) {
         return false;
     }
-    if (!m_noBody && (m_connection->HasMoreEntityBody() ||
-                      (m_connection->GetIncomingTransferCoding() == VaskHttpConnection::m_CODING_NONE &&
-                       m_connection->GetIncomingContentLength() < 0))) {
+    // A coding other than chunked also delimits the body by the close.
+    const int coding = m_connection->GetIncomingTransferCoding();
+    if (!m_noBody &&
+        (m_connection->HasMoreEntityBody() || coding == VaskHttpConnection::m_CODING_OTHER ||
+         (coding == VaskHttpConnection::m_CODING_NONE && m_connection->GetIncomingContentLength() < 0))) {
         return false; // body not read to its end, or delimited by the close
     }
     VaskSocket* socket = m_connection->GetSocket();

@@ -82,6 +82,8 @@ class ScriptedServer
         return seen_;
     }
     int Connections() const { return connections_.load(); }
+    // Connections closed after a step's reply.
+    int Closes() const { return closes_.load(); }
     // True once every step was played (bounded wait).
     bool WaitDone(int timeoutMs = 10000)
     {
@@ -219,6 +221,7 @@ class ScriptedServer
             if (s.close) {
                 close(fd);
                 fd = -1;
+                ++closes_;
             }
         }
         done_ = true;
@@ -239,6 +242,7 @@ class ScriptedServer
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> closes_{0};
     std::mutex mutex_;
     std::vector<Seen> seen_;
 };
@@ -320,6 +324,34 @@ TEST_F(NurbHttpClientNet, ResultsByStatus)
     }
 }
 
+TEST_F(NurbHttpClientNet, HostileResponseHeadsEndInAnError)
+{
+    std::string interims;
+    for (int i = 0; i < 40; ++i) {
+        interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    }
+    std::string fields;
+    while (fields.size() < 70000) {
+        fields += "X-Filler: " + std::string(100, 'f') + "\r\n";
+    }
+    struct Case {
+        const char* what;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"endless interim heads", interims + Ok("late")},
+        {"head over 64 KiB", "HTTP/1.1 200 OK\r\n" + fields + "Content-Length: 0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server({Reply(c.reply, true)});
+        NurbHttpClient client;
+        int result = -1;
+        PirlRunWithin(15000, c.what, [&] { result = client.Get(server.Url().c_str()); });
+        EXPECT_EQ(result, VASK_ERR_MALFORMED);
+    }
+}
+
 TEST_F(NurbHttpClientNet, RequestHeadFromUrlAndFields)
 {
     ScriptedServer server({Reply("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nX-Reply: yes\r\n\r\n"),
@@ -397,6 +429,8 @@ TEST_F(NurbHttpClientNet, ReuseOnlyAfterAKeptAliveResponse)
          false},
         {"HTTP/1.0 without Connection", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab", true, false},
         {"body left unread", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", false, false},
+        // Under a coding other than chunked the body ends with the close; none came yet.
+        {"body of another coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,7 +461,7 @@ TEST_F(NurbHttpClientNet, PeerThatClosedIsNotReused)
     NurbHttpClient client;
     ASSERT_EQ(client.Get(server.Url().c_str()), VASK_OK);
     // Let the close arrive before the next request.
-    ASSERT_TRUE(PirlWaitUntil([&] { return server.Requests().size() == 1; }, 5000));
+    ASSERT_TRUE(PirlWaitUntil([&] { return server.Closes() == 1; }, 5000));
     usleep(100000);
     EXPECT_EQ(client.Get(server.Url().c_str()), VASK_OK);
     ASSERT_TRUE(server.WaitDone());

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NurbHttpServer.h"
@@ -21,6 +22,7 @@
 #include "PplNetTestHooks.h"
 #include "VaskDevNacAccessClassifierImpl.h"
 #include "VaskDevNacImpl.h"
+#include "VaskHttpAccessInfo.h"
 #include "VaskStatus.h"
 
 namespace
@@ -252,6 +254,70 @@ TEST(VaskDevNacNet, NewClientOnASecondHostIsDeniedAndItsConnectionClosed)
 
     EXPECT_EQ(server.StopServer(true), VASK_OK);
     PplNetTestSetPingPath(nullptr);
+}
+
+// The ping step of the MAC lookup holds the lookup until the test lets it go on.
+PirlLatch* gInLookup = nullptr;
+PirlLatch* gLookupRelease = nullptr;
+
+int holdLookup(const char* const*)
+{
+    gInLookup->Open();
+    (void)gLookupRelease->Wait(10000);
+    return 1; // no ping: the ARP exchange follows
+}
+
+TEST(VaskDevNacNet, MacLookupRunsWithoutTheTableMutex)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    PirlVethPeer peer;
+    ASSERT_TRUE(peer.Up()) << peer.Error();
+    const std::string emptyCache = std::string(PIRL_TEST_FIXTURES_DIR) + "/arp/empty.txt";
+    PirlLatch inLookup, release;
+    gInLookup = &inLookup;
+    gLookupRelease = &release;
+    PplNetTestSetArpCachePath(emptyCache.c_str());
+    PplNetTestSetPingPath("ping");
+    PplNetTestSetSpawnHook(holdLookup);
+
+    VaskDevNacAccessClassifierImpl classifier(kHttpPort, kStreamPort);
+    VaskDevNacImpl nac(classifier, nullptr, 8, 8, 8, 1000, 2);
+    VaskCsvString interfaces(peer.LocalIf().c_str());
+    ASSERT_EQ(nac.SetInterface(interfaces), VASK_OK);
+
+    VaskHttpRequest request;
+    VaskHttpResponse response;
+    VaskAddress client, local;
+    request.SetMethod("POST");
+    request.SetURI("/control");
+    client.SetIpAddress(peer.PeerAddr().c_str());
+    client.SetPort(40000);
+    local.SetIpAddress(peer.LocalAddr().c_str());
+    local.SetPort(kHttpPort);
+    VaskHttpAccessInfo info(&request, &response, &client, &local);
+
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = nac.CheckAccess(info); });
+    const bool held = inLookup.Wait(5000);
+    EXPECT_TRUE(held);
+    if (held) {
+        // Each of these takes the table mutex.
+        PirlRunWithin(5000, "table operations during a MAC lookup", [&] {
+            EXPECT_EQ(nac.NumOfEntries(), 0);
+            EXPECT_EQ(nac.SetAutoMode(true), VASK_OK);
+            EXPECT_EQ(nac.SetInterface(interfaces), VASK_OK);
+        });
+    }
+    release.Open();
+    worker.join();
+    EXPECT_EQ(result.load(), VASK_ACCESS_ALLOWED);
+    EXPECT_EQ(nac.GetEntryState(VaskString(peer.PeerMac().c_str())), VASK_NAC_STATE_ALLOWED);
+
+    PplNetTestSetSpawnHook(nullptr);
+    PplNetTestSetPingPath(nullptr);
+    PplNetTestSetArpCachePath(nullptr);
+    gInLookup = nullptr;
+    gLookupRelease = nullptr;
 }
 
 } // namespace

@@ -551,6 +551,24 @@ TEST_F(VaskDevNacTest, TableOperations)
     EXPECT_FALSE(listener.events.empty());
 }
 
+TEST_F(VaskDevNacTest, OldestPendingEntryOnEqualSequencesIsTheFirstInMapOrder)
+{
+    std::atomic<int> deleted{0};
+    TestNac nac(classifier, &observer, 4, 4, 2);
+    const VaskDevNacEntry* previous = nullptr;
+    // SetEntry does not stamp: both keep sequence 0.
+    ASSERT_EQ(nac.SetEntry("p1", new CountedEntry(&deleted), VASK_NAC_STATE_PENDING, previous), VASK_OK);
+    ASSERT_EQ(nac.SetEntry("p2", new CountedEntry(&deleted), VASK_NAC_STATE_PENDING, previous), VASK_OK);
+    ASSERT_EQ(nac.AddEntry("a", new CountedEntry(&deleted), VASK_NAC_STATE_ALLOWED), VASK_OK);
+    VaskString oldest;
+    ASSERT_TRUE(nac.GetOldestKey(oldest));
+    EXPECT_TRUE(oldest == "p1");
+    ASSERT_EQ(nac.ChangeEntryState("a", VASK_NAC_STATE_PENDING), VASK_OK);
+    EXPECT_EQ(nac.GetEntryState("p1"), VASK_NAC_STATE_NONE);
+    EXPECT_EQ(nac.GetEntryState("p2"), VASK_NAC_STATE_PENDING);
+    EXPECT_EQ(deleted.load(), 1);
+}
+
 TEST_F(VaskDevNacTest, DestructionDeletesEveryEntry)
 {
     std::atomic<int> deleted{0};
