@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "VaskUtil.h"
+
 namespace
 {
 
@@ -13,20 +15,6 @@ const int kUnknown = -1; // counted as set by callers
 // Used when the flags are absent or unreadable, and for bits 22-31 when bit 20 is clear.
 const int kDefaults[kLastBit - kFirstBit + 1] = {0, 0, -1, -1, -1, 0, -1, -1, 0, 0, 0, -1};
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The flag bits 31 to 16 from the first four hex digits, or -1 when unreadable.
 long readHighFlags(const char* flags)
 {
@@ -35,7 +23,7 @@ long readHighFlags(const char* flags)
     }
     long v = 0;
     for (int i = 0; i < 4; ++i) {
-        int d = hexValue(flags[i]);
+        int d = vaskUtilHexValue(flags[i]);
         if (d < 0) {
             return -1;
         }

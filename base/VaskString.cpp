@@ -167,16 +167,7 @@ int VaskString::Reserve(size_t n) {
     if (isOwn() && m_data->capacity > n) {
         return VASK_OK;
     }
-    size_t capacity = m_data->capacity > n ? m_data->capacity : n;
-    Data* data = newData(m_data->Text(), m_data->length, capacity);
-    if (data == nullptr) {
-        detachData();
-        return VASK_ERR_NO_MEMORY;
-    }
-    Data* old = m_data;
-    m_data = data;
-    release(old);
-    return VASK_OK;
+    return copyData(m_data->capacity > n ? m_data->capacity : n);
 }
 
 VaskString& VaskString::append(const char* text, size_t n) {
@@ -279,8 +270,12 @@ int VaskString::isolate() {
     if (isOwn()) {
         return VASK_OK;
     }
+    return copyData(m_data->capacity);
+}
+
+int VaskString::copyData(size_t capacity) {
     // Copy first, release after: the shared text is never read once our share is given up.
-    Data* data = newData(m_data->Text(), m_data->length, m_data->capacity);
+    Data* data = newData(m_data->Text(), m_data->length, capacity);
     if (data == nullptr) {
         detachData();
         return VASK_ERR_NO_MEMORY;

@@ -75,6 +75,7 @@ private:
 
     static VaskString concat(const char* a, size_t aLength, const char* b, size_t bLength);
     bool isOwn() const;
+    int copyData(size_t capacity); // an own copy of the text in a record of capacity; as isolate()
 
     static Data* newData(size_t capacity);
     static Data* newData(const char* text, size_t length, size_t capacity);

@@ -38,6 +38,28 @@ int msUntil(const PplTime& deadline)
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
+// One wait on cond: for ever when timeoutMs < 0, else until deadline (0: no wait at all).
+// VASK_OK to look again, VASK_ERR_TIMEOUT once the time is up, VASK_ERR_CREATE when the wait
+// failed. *waiting, when given, counts the thread while it waits.
+int waitOnce(PplCond* cond, PplMutex* mutex, int timeoutMs, const PplTime& deadline, int32_t* waiting)
+{
+    int left = -1;
+    if (timeoutMs >= 0) {
+        left = timeoutMs == 0 ? 0 : msUntil(deadline);
+        if (left == 0) {
+            return VASK_ERR_TIMEOUT;
+        }
+    }
+    if (waiting != nullptr) {
+        ++*waiting;
+    }
+    PplStatus rc = left < 0 ? PplCondWait(cond, mutex) : PplCondTimedWait(cond, mutex, left);
+    if (waiting != nullptr) {
+        --*waiting;
+    }
+    return rc == PPL_STATUS_OK || rc == PPL_STATUS_TIMED_OUT ? VASK_OK : VASK_ERR_CREATE;
+}
+
 } // namespace
 
 // ---- vaskThreadSyncChannel ----
@@ -88,18 +110,9 @@ int vaskThreadSyncChannel::Send(const void* item, int timeoutMs)
         deadline = deadlineAfter(timeoutMs);
     }
     while (open_ && pending_) {
-        PplStatus rc;
-        if (timeoutMs < 0) {
-            rc = PplCondWait(&slotFree_, &mutex_);
-        } else {
-            int left = timeoutMs == 0 ? 0 : msUntil(deadline);
-            if (left == 0) {
-                return VASK_ERR_TIMEOUT;
-            }
-            rc = PplCondTimedWait(&slotFree_, &mutex_, left);
-        }
-        if (rc != PPL_STATUS_OK && rc != PPL_STATUS_TIMED_OUT) {
-            return VASK_ERR_CREATE;
+        int rc = waitOnce(&slotFree_, &mutex_, timeoutMs, deadline, nullptr);
+        if (rc != VASK_OK) {
+            return rc;
         }
     }
     if (!open_) {
@@ -149,22 +162,9 @@ int vaskThreadSyncChannel::Receive(void** item, int timeoutMs)
         deadline = deadlineAfter(timeoutMs);
     }
     while (open_ && !pending_) {
-        PplStatus rc;
-        if (timeoutMs < 0) {
-            ++waiting_;
-            rc = PplCondWait(&itemAvailable_, &mutex_);
-            --waiting_;
-        } else {
-            int left = timeoutMs == 0 ? 0 : msUntil(deadline);
-            if (left == 0) {
-                return VASK_ERR_TIMEOUT;
-            }
-            ++waiting_;
-            rc = PplCondTimedWait(&itemAvailable_, &mutex_, left);
-            --waiting_;
-        }
-        if (rc != PPL_STATUS_OK && rc != PPL_STATUS_TIMED_OUT) {
-            return VASK_ERR_CREATE;
+        int rc = waitOnce(&itemAvailable_, &mutex_, timeoutMs, deadline, &waiting_);
+        if (rc != VASK_OK) {
+            return rc;
         }
     }
     if (!open_) {
@@ -265,28 +265,25 @@ void vaskThreadList::unlink(vaskThreadListNode* node)
     --size_;
 }
 
-bool vaskThreadList::PushFrontNode(vaskThreadListNode* node)
+bool vaskThreadList::linkAfter(vaskThreadListNode* prev, vaskThreadListNode* node)
 {
     if (node == nullptr || node == &sentinel_) {
         return false;
     }
-    vaskThreadListNode* first = sentinel_.GetNext();
-    node->SetNext(first);
-    sentinel_.SetNext(node);
+    node->SetNext(prev->GetNext());
+    prev->SetNext(node);
     ++size_;
     return true;
 }
 
+bool vaskThreadList::PushFrontNode(vaskThreadListNode* node)
+{
+    return linkAfter(&sentinel_, node);
+}
+
 bool vaskThreadList::PushBackNode(vaskThreadListNode* node)
 {
-    if (node == nullptr || node == &sentinel_) {
-        return false;
-    }
-    vaskThreadListNode* last = sentinel_.GetPrev();
-    last->SetNext(node);
-    node->SetNext(&sentinel_);
-    ++size_;
-    return true;
+    return linkAfter(sentinel_.GetPrev(), node);
 }
 
 bool vaskThreadList::RemoveNode(vaskThreadListNode* node)
@@ -300,21 +297,19 @@ bool vaskThreadList::RemoveNode(vaskThreadListNode* node)
 
 vaskThreadListNode* vaskThreadList::PopFrontNode()
 {
-    if (size_ == 0) {
-        return nullptr;
+    vaskThreadListNode* node = GetFrontNode();
+    if (node != nullptr) {
+        unlink(node);
     }
-    vaskThreadListNode* node = sentinel_.GetNext();
-    unlink(node);
     return node;
 }
 
 vaskThreadListNode* vaskThreadList::PopBackNode()
 {
-    if (size_ == 0) {
-        return nullptr;
+    vaskThreadListNode* node = GetBackNode();
+    if (node != nullptr) {
+        unlink(node);
     }
-    vaskThreadListNode* node = sentinel_.GetPrev();
-    unlink(node);
     return node;
 }
 

@@ -151,6 +151,7 @@ class vaskThreadList
 
   private:
     bool contains(const vaskThreadListNode* node) const;
+    bool linkAfter(vaskThreadListNode* prev, vaskThreadListNode* node); // false for null or the sentinel
     void unlink(vaskThreadListNode* node);
     vaskThreadListEntry* findEntry(const void* value) const;
     static const void* valueOf(vaskThreadListNode* node);

@@ -259,6 +259,20 @@ bool VaskUtil::IsAddressEqual(const sockaddr_in* a, const sockaddr_in* b)
     return a->sin_addr.s_addr == b->sin_addr.s_addr;
 }
 
+int vaskUtilHexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 char* vaskUtilStrDup(const char* text, size_t n)
 {
     if (text == nullptr) {

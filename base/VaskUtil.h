@@ -30,6 +30,9 @@ class VaskUtil
     static bool IsAddressEqual(const sockaddr_in* a, const sockaddr_in* b);
 };
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int vaskUtilHexValue(char c);
+
 // Copies of texts are allocated with new[] without throwing; callers release them with delete[].
 
 // The first n characters (stopping early at a NUL) plus a NUL; null for null or out of memory.

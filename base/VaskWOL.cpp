@@ -9,25 +9,12 @@
 #include "PplNetIf.h"
 #include "PplSocket.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
 
 const unsigned int kAddressBufferSize = 30;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Six bytes from pairs of hex digits; characters that do not start a pair are skipped. The
 // scan stops after six pairs, and a hex digit after them means the text held more.
@@ -36,8 +23,8 @@ bool parseMac(const char* text, unsigned char mac[VaskWOL::MAC_SIZE])
     int count = 0;
     const char* p = text;
     while (*p != '\0' && count < VaskWOL::MAC_SIZE) {
-        int hi = hexValue(p[0]);
-        int lo = hi >= 0 ? hexValue(p[1]) : -1;
+        int hi = vaskUtilHexValue(p[0]);
+        int lo = hi >= 0 ? vaskUtilHexValue(p[1]) : -1;
         if (lo < 0) {
             ++p;
             continue;
@@ -49,7 +36,7 @@ bool parseMac(const char* text, unsigned char mac[VaskWOL::MAC_SIZE])
         return false;
     }
     for (; *p != '\0'; ++p) {
-        if (hexValue(*p) >= 0) {
+        if (vaskUtilHexValue(*p) >= 0) {
             return false;
         }
     }

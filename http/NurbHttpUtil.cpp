@@ -8,6 +8,7 @@
 #include "VaskHttpUtil.h"
 #include "VaskRangeParser.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -66,14 +67,16 @@ bool isNptSyntax(const char* text)
     return *p == '\0';
 }
 
-char* dupRange(const char* begin, size_t length)
+// The dash of "<prefix>first-last" with *first after the prefix, which matches in any case;
+// null when the prefix or the dash is missing.
+const char* findRangeDash(const char* value, const char* prefix, const char** first)
 {
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
+    size_t prefixLength = strlen(prefix);
+    if (PplStrNCaseCmp(value, prefix, prefixLength) != 0) {
+        return nullptr;
     }
-    return copy;
+    *first = value + prefixLength;
+    return strchr(*first, '-');
 }
 
 } // namespace
@@ -89,12 +92,8 @@ int NurbHttpUtil::ParseRangeHeader(const char* value, int64_t* first, int64_t* l
     if (value == nullptr || first == nullptr || last == nullptr) {
         return VASK_ERR_INVALID;
     }
-    static const char kPrefix[] = "bytes=";
-    if (PplStrNCaseCmp(value, kPrefix, sizeof kPrefix - 1) != 0) {
-        return VASK_ERR_MALFORMED;
-    }
-    const char* p = value + sizeof kPrefix - 1;
-    const char* dash = strchr(p, '-');
+    const char* p = nullptr;
+    const char* dash = findRangeDash(value, "bytes=", &p);
     if (dash == nullptr) {
         return VASK_ERR_MALFORMED;
     }
@@ -164,12 +163,8 @@ int NurbHttpUtil::ParseXSeekRangeHeader(const char* value, char** start, char** 
     if (value == nullptr) {
         return VASK_ERR_INVALID;
     }
-    static const char kPrefix[] = "npt=";
-    if (PplStrNCaseCmp(value, kPrefix, sizeof kPrefix - 1) != 0) {
-        return VASK_ERR_MALFORMED;
-    }
-    const char* p = value + sizeof kPrefix - 1;
-    const char* dash = strchr(p, '-');
+    const char* p = nullptr;
+    const char* dash = findRangeDash(value, "npt=", &p);
     if (dash == nullptr) {
         return VASK_ERR_MALFORMED;
     }
@@ -182,7 +177,7 @@ int NurbHttpUtil::ParseXSeekRangeHeader(const char* value, char** start, char** 
     char* endText = nullptr;
     int rc = VASK_OK;
     if (dash > p) {
-        startText = dupRange(p, static_cast<size_t>(dash - p));
+        startText = vaskUtilStrDup(p, static_cast<size_t>(dash - p));
         if (startText == nullptr) {
             rc = VASK_ERR_NO_MEMORY;
         } else if (checkNptFormat(startText) != VASK_OK) {
@@ -190,7 +185,7 @@ int NurbHttpUtil::ParseXSeekRangeHeader(const char* value, char** start, char** 
         }
     }
     if (rc == VASK_OK && endEnd > endBegin) {
-        endText = dupRange(endBegin, static_cast<size_t>(endEnd - endBegin));
+        endText = vaskUtilStrDup(endBegin, static_cast<size_t>(endEnd - endBegin));
         if (endText == nullptr) {
             rc = VASK_ERR_NO_MEMORY;
         } else if (checkNptFormat(endText) != VASK_OK) {

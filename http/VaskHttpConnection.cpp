@@ -9,6 +9,7 @@
 
 #include "PplString.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -23,17 +24,6 @@ const uint64_t kMaxBodyPiece = INT32_MAX;
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Milliseconds left until the deadline, 0 when it passed.
@@ -505,7 +495,7 @@ int VaskHttpConnection::receiveChunkSizeLine(int64_t* size, int timeoutMs)
     }
     uint64_t value = 0;
     for (; p < digitsEnd; ++p) {
-        int digit = hexValue(*p);
+        int digit = vaskUtilHexValue(*p);
         if (digit < 0) {
             return VASK_ERR_MALFORMED;
         }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -31,16 +32,6 @@ const char* skipSpaces(const char* p, const char* end)
     return p;
 }
 
-char* dupRange(const char* begin, size_t length)
-{
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // Stores text (null clears) after checking its length and characters. A control character
 // would let a caller's text break the request line or inject a line of its own.
 int setText(char** field, const char* text, size_t limit, bool refuseSpaces)
@@ -60,7 +51,7 @@ int setText(char** field, const char* text, size_t limit, bool refuseSpaces)
             return VASK_ERR_INVALID;
         }
     }
-    *field = dupRange(text, length);
+    *field = vaskUtilStrDup(text, length);
     return *field != nullptr ? VASK_OK : VASK_ERR_NO_MEMORY;
 }
 
@@ -103,7 +94,7 @@ int VaskHttpRequest::ParseRequestLine(const char* line, long length)
     if (methodEnd == end || methodLength == 0 || methodLength > m_MAX_METHOD_LENGTH) {
         return VASK_ERR_MALFORMED;
     }
-    if ((m_method = dupRange(line, methodLength)) == nullptr) {
+    if ((m_method = vaskUtilStrDup(line, methodLength)) == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
     const char* uri = skipSpaces(methodEnd, end);
@@ -112,7 +103,7 @@ int VaskHttpRequest::ParseRequestLine(const char* line, long length)
     if (uriEnd == end || uriLength == 0 || uriLength > m_MAX_URI_LENGTH) {
         return VASK_ERR_MALFORMED;
     }
-    if ((m_uri = dupRange(uri, uriLength)) == nullptr) {
+    if ((m_uri = vaskUtilStrDup(uri, uriLength)) == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
     const char* version = skipSpaces(uriEnd, end);

@@ -38,16 +38,6 @@ bool hasForbidden(const char* text, const char* forbidden)
     return false;
 }
 
-char* dupRange(const char* begin, size_t length)
-{
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // Reads one "key = value ;" item at *position. VASK_ERR_ABSENT when the item does not match
 // (nothing is read and *position stays); VASK_ERR_NO_MEMORY; 0 with *out a new text and
 // *position after the ';' (or at the end). With stripQuotes a value enclosed in double
@@ -96,7 +86,7 @@ int getNextInformation(const char** position, const char* key, size_t keyLength,
     if (length < 1 || length > VaskHttpUtil::m_MAX_INFORMATION_LENGTH) {
         return VASK_ERR_ABSENT;
     }
-    *out = dupRange(begin, length);
+    *out = vaskUtilStrDup(begin, length);
     if (*out == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }

@@ -6,6 +6,7 @@
 
 #include "PplString.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -17,13 +18,7 @@ bool isSpace(char c)
 
 char* dupRange(const char* begin, const char* end)
 {
-    size_t length = static_cast<size_t>(end - begin);
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
-    }
-    return copy;
+    return vaskUtilStrDup(begin, static_cast<size_t>(end - begin));
 }
 
 void trim(const char*& begin, const char*& end)

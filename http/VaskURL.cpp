@@ -6,22 +6,13 @@
 
 #include "PplString.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
 
 // Longest port text once its leading zeros are dropped.
 const size_t kMaxPortText = 8;
-
-char* dupRange(const char* begin, size_t length)
-{
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
 
 const char* findAny(const char* p, const char* stops)
 {
@@ -119,9 +110,9 @@ VaskURL* VaskURL::Parse(const char* text, int* result)
         rc = VASK_ERR_NO_MEMORY;
         return nullptr;
     }
-    url->m_scheme = dupRange(text, static_cast<size_t>(separator - text));
-    url->m_host = dupRange(hostBegin, static_cast<size_t>(hostEnd - hostBegin));
-    url->m_path = *rest != '\0' ? dupRange(rest, strlen(rest)) : dupRange("/", 1);
+    url->m_scheme = vaskUtilStrDup(text, static_cast<size_t>(separator - text));
+    url->m_host = vaskUtilStrDup(hostBegin, static_cast<size_t>(hostEnd - hostBegin));
+    url->m_path = vaskUtilStrDup(*rest != '\0' ? rest : "/");
     if (url->m_scheme == nullptr || url->m_host == nullptr || url->m_path == nullptr) {
         delete url;
         rc = VASK_ERR_NO_MEMORY;

@@ -115,22 +115,26 @@ void FreeEntry(pplNamedEntry* entry)
 
 struct PplShm {
     pplNamedEntry* entry;
-    bool attached;
+    bool attached = false;
 };
 
 struct PplGlobalSem {
     pplNamedEntry* entry;
 };
 
-extern "C" {
+namespace
+{
 
-PplStatus PplShmCreate(const char* name, int size, PplShm** handle)
+// Registers a new entry of the given kind and returns its creator's handle. initPayload gives the
+// entry its memory block or semaphore; on a failure nothing stays registered.
+template <typename Handle, typename InitPayload>
+PplStatus CreateNamed(const char* name, bool argsValid, int kind, Handle** handle, InitPayload initPayload)
 {
     if (handle == nullptr) {
         return PPL_STATUS_INVALID;
     }
     *handle = nullptr;
-    if (name == nullptr || size < 0) {
+    if (name == nullptr || !argsValid) {
         return PPL_STATUS_INVALID;
     }
     RegistryGuard guard;
@@ -141,24 +145,31 @@ PplStatus PplShmCreate(const char* name, int size, PplShm** handle)
         return PPL_STATUS_NAME_CONFLICT;
     }
     pplNamedEntry* entry = new (std::nothrow) pplNamedEntry;
-    PplShm* shm = new (std::nothrow) PplShm{entry, false};
+    Handle* created = new (std::nothrow) Handle{entry};
     if (entry != nullptr) {
-        entry->kind = kMemoryBlock;
+        entry->kind = kind;
         entry->name = PplStrDup(name);
-        entry->memory = new (std::nothrow) unsigned char[static_cast<size_t>(size)]();
     }
-    if (entry == nullptr || shm == nullptr || entry->name == nullptr || entry->memory == nullptr) {
+    if (entry == nullptr || created == nullptr || entry->name == nullptr) {
         FreeEntry(entry);
-        delete shm;
+        delete created;
         return PPL_STATUS_NO_MEMORY;
+    }
+    PplStatus status = initPayload(entry);
+    if (status != PPL_STATUS_OK) {
+        FreeEntry(entry);
+        delete created;
+        return status;
     }
     entry->next = g_entries;
     g_entries = entry;
-    *handle = shm;
+    *handle = created;
     return PPL_STATUS_OK;
 }
 
-PplStatus PplShmOpen(const char* name, PplShm** handle)
+// A further handle to the entry registered under name, which must be of the given kind.
+template <typename Handle>
+PplStatus OpenNamed(const char* name, int kind, Handle** handle)
 {
     if (handle == nullptr) {
         return PPL_STATUS_INVALID;
@@ -172,16 +183,33 @@ PplStatus PplShmOpen(const char* name, PplShm** handle)
         return guard.Status();
     }
     pplNamedEntry* entry = FindByName(name);
-    if (entry == nullptr || entry->kind != kMemoryBlock) {
+    if (entry == nullptr || entry->kind != kind) {
         return PPL_STATUS_NAME_CONFLICT;
     }
-    PplShm* shm = new (std::nothrow) PplShm{entry, false};
-    if (shm == nullptr) {
+    Handle* opened = new (std::nothrow) Handle{entry};
+    if (opened == nullptr) {
         return PPL_STATUS_NO_MEMORY;
     }
     entry->openCount++;
-    *handle = shm;
+    *handle = opened;
     return PPL_STATUS_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+PplStatus PplShmCreate(const char* name, int size, PplShm** handle)
+{
+    return CreateNamed(name, size >= 0, kMemoryBlock, handle, [size](pplNamedEntry* entry) {
+        entry->memory = new (std::nothrow) unsigned char[static_cast<size_t>(size)]();
+        return entry->memory != nullptr ? PPL_STATUS_OK : PPL_STATUS_NO_MEMORY;
+    });
+}
+
+PplStatus PplShmOpen(const char* name, PplShm** handle)
+{
+    return OpenNamed(name, kMemoryBlock, handle);
 }
 
 PplStatus PplShmAttach(PplShm* handle, void** memory)
@@ -255,68 +283,15 @@ PplStatus PplShmDestroy(PplShm** handle)
 
 PplStatus PplGlobalSemCreate(const char* name, unsigned int value, PplGlobalSem** handle)
 {
-    if (handle == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    *handle = nullptr;
-    if (name == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    RegistryGuard guard;
-    if (guard.Status() != PPL_STATUS_OK) {
-        return guard.Status();
-    }
-    if (FindByName(name) != nullptr) {
-        return PPL_STATUS_NAME_CONFLICT;
-    }
-    pplNamedEntry* entry = new (std::nothrow) pplNamedEntry;
-    PplGlobalSem* sem = new (std::nothrow) PplGlobalSem{entry};
-    if (entry != nullptr) {
-        entry->kind = kSemaphore;
-        entry->name = PplStrDup(name);
+    return CreateNamed(name, true, kSemaphore, handle, [value](pplNamedEntry* entry) {
         entry->sem = new (std::nothrow) PplSem;
-    }
-    if (entry == nullptr || sem == nullptr || entry->name == nullptr || entry->sem == nullptr) {
-        FreeEntry(entry);
-        delete sem;
-        return PPL_STATUS_NO_MEMORY;
-    }
-    PplStatus status = PplSemInit(entry->sem, value);
-    if (status != PPL_STATUS_OK) {
-        FreeEntry(entry);
-        delete sem;
-        return status;
-    }
-    entry->next = g_entries;
-    g_entries = entry;
-    *handle = sem;
-    return PPL_STATUS_OK;
+        return entry->sem != nullptr ? PplSemInit(entry->sem, value) : PPL_STATUS_NO_MEMORY;
+    });
 }
 
 PplStatus PplGlobalSemOpen(const char* name, PplGlobalSem** handle)
 {
-    if (handle == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    *handle = nullptr;
-    if (name == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    RegistryGuard guard;
-    if (guard.Status() != PPL_STATUS_OK) {
-        return guard.Status();
-    }
-    pplNamedEntry* entry = FindByName(name);
-    if (entry == nullptr || entry->kind != kSemaphore) {
-        return PPL_STATUS_NAME_CONFLICT;
-    }
-    PplGlobalSem* sem = new (std::nothrow) PplGlobalSem{entry};
-    if (sem == nullptr) {
-        return PPL_STATUS_NO_MEMORY;
-    }
-    entry->openCount++;
-    *handle = sem;
-    return PPL_STATUS_OK;
+    return OpenNamed(name, kSemaphore, handle);
 }
 
 } // extern "C"

@@ -47,6 +47,44 @@ void PrepareRequest(struct ifreq* request, const char* name)
     memcpy(request->ifr_name, name, strnlen(name, PPL_NETIF_NAME_MAX));
 }
 
+// Asks the handler installed in slot, if any, for the query; false when none is installed.
+bool AskHandler(const std::atomic<PplNetIfHandler>& slot, const char* name, char* out, unsigned int size,
+                PplStatus* status)
+{
+    PplNetIfHandler handler = slot.load();
+    if (handler == nullptr) {
+        return false;
+    }
+    *status = handler(name, out, size);
+    out[size - 1] = '\0';
+    return true;
+}
+
+// Runs one interface ioctl on a throw-away socket and leaves its answer in request. With requireUp
+// an interface that is not up fails first; queryFailure is the status when the query itself fails.
+PplStatus QueryInterface(const char* name, bool requireUp, unsigned long query, PplStatus queryFailure,
+                         struct ifreq* request)
+{
+    int fd = -1;
+    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
+    if (status != PPL_STATUS_OK) {
+        return status;
+    }
+    if (requireUp) {
+        PrepareRequest(request, name);
+        if (ioctl(fd, SIOCGIFFLAGS, request) != 0 || (request->ifr_flags & IFF_UP) == 0) {
+            PplSocketClose(fd);
+            return PPL_STATUS_FAILURE;
+        }
+    }
+    PrepareRequest(request, name);
+    if (ioctl(fd, query, request) != 0) {
+        PplSocketClose(fd);
+        return queryFailure;
+    }
+    return PplSocketClose(fd);
+}
+
 } // namespace
 
 extern "C" {
@@ -69,9 +107,8 @@ PplStatus PplGetLocalIpAddress(const char* interfaceName, char* out, unsigned in
     if (!ValidName(interfaceName) || out == nullptr || size == 0) {
         return PPL_STATUS_INVALID;
     }
-    if (PplNetIfHandler handler = gIpHandler.load()) {
-        PplStatus status = handler(interfaceName, out, size);
-        out[size - 1] = '\0';
+    PplStatus status = PPL_STATUS_OK;
+    if (AskHandler(gIpHandler, interfaceName, out, size, &status)) {
         if (status == PPL_STATUS_OK && strcasecmp(out, "0.0.0.0") == 0) {
             return PPL_STATUS_INVALID;
         }
@@ -80,28 +117,16 @@ PplStatus PplGetLocalIpAddress(const char* interfaceName, char* out, unsigned in
     // The loop-back address stays in the buffer after every failure below.
     CopyCut(out, size, kLoopbackAddress);
 
-    int fd = -1;
-    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
+    struct ifreq request;
+    status = QueryInterface(interfaceName, true, SIOCGIFADDR, PPL_STATUS_FAILURE, &request);
     if (status != PPL_STATUS_OK) {
         return status;
     }
-    struct ifreq request;
-    PrepareRequest(&request, interfaceName);
-    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_UP) == 0) {
-        PplSocketClose(fd);
-        return PPL_STATUS_FAILURE;
-    }
-    PrepareRequest(&request, interfaceName);
-    if (ioctl(fd, SIOCGIFADDR, &request) != 0 || request.ifr_addr.sa_family != AF_INET) {
-        PplSocketClose(fd);
+    if (request.ifr_addr.sa_family != AF_INET) {
         return PPL_STATUS_FAILURE;
     }
     struct sockaddr_in address;
     memcpy(&address, &request.ifr_addr, sizeof address);
-    status = PplSocketClose(fd);
-    if (status != PPL_STATUS_OK) {
-        return status;
-    }
     return PplInetNToP(AF_INET, &address.sin_addr, out, static_cast<socklen_t>(size));
 }
 
@@ -110,31 +135,15 @@ PplStatus PplGetLocalMacAddress(const char* interfaceName, char* out, unsigned i
     if (!ValidName(interfaceName) || out == nullptr || size == 0) {
         return PPL_STATUS_INVALID;
     }
-    if (PplNetIfHandler handler = gMacHandler.load()) {
-        PplStatus status = handler(interfaceName, out, size);
-        out[size - 1] = '\0';
+    PplStatus status = PPL_STATUS_OK;
+    if (AskHandler(gMacHandler, interfaceName, out, size, &status)) {
         return status;
     }
     if (strcasecmp(interfaceName, "lo") == 0) {
         return PPL_STATUS_NOT_SUPPORTED; // the loop-back interface has no MAC address
     }
-    int fd = -1;
-    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
-    if (status != PPL_STATUS_OK) {
-        return status;
-    }
     struct ifreq request;
-    PrepareRequest(&request, interfaceName);
-    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_UP) == 0) {
-        PplSocketClose(fd);
-        return PPL_STATUS_FAILURE;
-    }
-    PrepareRequest(&request, interfaceName);
-    if (ioctl(fd, SIOCGIFHWADDR, &request) != 0) {
-        PplSocketClose(fd);
-        return PPL_STATUS_NOT_SUPPORTED;
-    }
-    status = PplSocketClose(fd);
+    status = QueryInterface(interfaceName, true, SIOCGIFHWADDR, PPL_STATUS_NOT_SUPPORTED, &request);
     if (status != PPL_STATUS_OK) {
         return status;
     }
@@ -149,23 +158,15 @@ PplStatus PplGetLocalNetmask(const char* interfaceName, char* out, unsigned int 
     if (!ValidName(interfaceName) || out == nullptr || size == 0) {
         return PPL_STATUS_INVALID;
     }
-    if (PplNetIfHandler handler = gNetmaskHandler.load()) {
-        PplStatus status = handler(interfaceName, out, size);
-        out[size - 1] = '\0';
-        return status;
-    }
-    int fd = -1;
-    PplStatus status = PplSocketOpen(AF_INET, SOCK_DGRAM, 0, &fd);
-    if (status != PPL_STATUS_OK) {
+    PplStatus status = PPL_STATUS_OK;
+    if (AskHandler(gNetmaskHandler, interfaceName, out, size, &status)) {
         return status;
     }
     struct ifreq request;
-    PrepareRequest(&request, interfaceName);
-    if (ioctl(fd, SIOCGIFNETMASK, &request) != 0) {
-        PplSocketClose(fd);
-        return PPL_STATUS_FAILURE;
+    status = QueryInterface(interfaceName, false, SIOCGIFNETMASK, PPL_STATUS_FAILURE, &request);
+    if (status != PPL_STATUS_OK) {
+        return status;
     }
-    PplSocketClose(fd);
     struct sockaddr_in mask;
     memcpy(&mask, &request.ifr_netmask, sizeof mask);
     // inet_ntop into a local buffer rather than the C library's shared one.

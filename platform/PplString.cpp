@@ -9,6 +9,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <limits>
 #include <new>
 
 namespace
@@ -50,6 +51,19 @@ PplStatus ToSigned(const char* text, long long low, long long high, long long* o
     }
     *out = value;
     return *end == '\0' ? PPL_STATUS_OK : PPL_STATUS_INVALID;
+}
+
+// ToSigned over the whole range of T, storing into a caller's T.
+template <typename T>
+PplStatus ToSignedOf(const char* text, T* out)
+{
+    if (out == nullptr) {
+        return PPL_STATUS_INVALID;
+    }
+    long long value = 0;
+    PplStatus status = ToSigned(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), &value);
+    *out = static_cast<T>(value);
+    return status;
 }
 
 // Unsigned 32-bit conversion. strtoul takes "-1" (and on LP64 values above 2^32) without
@@ -136,24 +150,12 @@ char* PplStrDup(const char* text)
 
 PplStatus PplStrToInt32(const char* text, int32_t* out)
 {
-    if (out == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    long long value = 0;
-    PplStatus status = ToSigned(text, INT32_MIN, INT32_MAX, &value);
-    *out = static_cast<int32_t>(value);
-    return status;
+    return ToSignedOf(text, out);
 }
 
 PplStatus PplStrToInt64(const char* text, int64_t* out)
 {
-    if (out == nullptr) {
-        return PPL_STATUS_INVALID;
-    }
-    long long value = 0;
-    PplStatus status = ToSigned(text, INT64_MIN, INT64_MAX, &value);
-    *out = static_cast<int64_t>(value);
-    return status;
+    return ToSignedOf(text, out);
 }
 
 PplStatus PplStrToUInt32(const char* text, uint32_t* out)

@@ -11,44 +11,7 @@
 #include "VaskStatus.h"
 #include "VaskXmlSchema.h"
 #include "VaskXmlSchemaParser.h"
-
-// Allocation failure injection for nothrow new: the n-th allocation fails (countdown), or
-// every allocation above a size fails.
-namespace
-{
-std::atomic<int> g_failAfter{-1};
-std::atomic<size_t> g_failAbove{0};
-
-void* AllocOrFail(size_t size, bool array)
-{
-    size_t above = g_failAbove.load();
-    if (above != 0 && size > above) {
-        return nullptr;
-    }
-    int n = g_failAfter.load();
-    if (n >= 0) {
-        if (n == 0) {
-            g_failAfter = -1;
-            return nullptr;
-        }
-        g_failAfter = n - 1;
-    }
-    try {
-        return array ? ::operator new[](size) : ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return AllocOrFail(size, false);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return AllocOrFail(size, true);
-}
+#include "PirlAllocFail.h" // nothrow new fails on demand
 
 namespace
 {

@@ -328,36 +328,31 @@ TEST(VaskHttpUtilTest, BuildNeverReturnsOneValueAlone)
 
 TEST(VaskHttpUtilTest, PhysicalUnitAndModelName)
 {
+    typedef char* (*Getter)(const char*, int*);
+    const Getter physical = VaskHttpUtil::GetPhysicalUnitInfo;
+    const Getter model = VaskHttpUtil::GetModelName;
     struct Case {
+        Getter get;
         const char* value;
         int rc;
         const char* expected;
     };
-    const Case physical[] = {
-        {"pa=\"Den\"; pl=S2l0Y2hlbg==;", VASK_OK, "Kitchen"}, // pl wins
-        {"pa=\"Den\";", VASK_OK, "Den"},
-        {"pa=\"Den\"; pl=@@@@;", VASK_ERR_FAILURE, nullptr}, // the decoder's code
-        {"pl=S2l0Y2hlbg==;", VASK_ERR_MALFORMED, nullptr},
-        {nullptr, VASK_ERR_MALFORMED, nullptr},
+    const Case cases[] = {
+        {physical, "pa=\"Den\"; pl=S2l0Y2hlbg==;", VASK_OK, "Kitchen"}, // pl wins
+        {physical, "pa=\"Den\";", VASK_OK, "Den"},
+        {physical, "pa=\"Den\"; pl=@@@@;", VASK_ERR_FAILURE, nullptr}, // the decoder's code
+        {physical, "pl=S2l0Y2hlbg==;", VASK_ERR_MALFORMED, nullptr},
+        {physical, nullptr, VASK_ERR_MALFORMED, nullptr},
+        {model, "av=1; cn=\"c\"; mn=\"The Model\"; mv=\"v\";", VASK_OK, "The Model"},
+        {model, "av=1; cn=\"c\";", VASK_ERR_MALFORMED, nullptr},
+        {model, nullptr, VASK_ERR_MALFORMED, nullptr},
     };
-    for (const Case& c : physical) {
-        SCOPED_TRACE(c.value ? c.value : "(null)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.get == physical ? "physical unit: " : "model name: ") +
+                     (c.value ? c.value : "(null)"));
         int rc = -1;
         Text out;
-        out.p = VaskHttpUtil::GetPhysicalUnitInfo(c.value, &rc);
-        EXPECT_EQ(rc, c.rc);
-        EXPECT_STREQ(out.p, c.expected);
-    }
-    const Case models[] = {
-        {"av=1; cn=\"c\"; mn=\"The Model\"; mv=\"v\";", VASK_OK, "The Model"},
-        {"av=1; cn=\"c\";", VASK_ERR_MALFORMED, nullptr},
-        {nullptr, VASK_ERR_MALFORMED, nullptr},
-    };
-    for (const Case& c : models) {
-        SCOPED_TRACE(c.value ? c.value : "(null)");
-        int rc = -1;
-        Text out;
-        out.p = VaskHttpUtil::GetModelName(c.value, &rc);
+        out.p = c.get(c.value, &rc);
         EXPECT_EQ(rc, c.rc);
         EXPECT_STREQ(out.p, c.expected);
     }

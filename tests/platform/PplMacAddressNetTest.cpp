@@ -191,6 +191,27 @@ class PplMacAddressNet : public ::testing::Test
         PplNetTestSetSpawnHook(nullptr);
         unsetenv(kProbeEnv);
         unsetenv(kProbeModeEnv);
+        if (!report_.empty()) {
+            unlink(report_.c_str());
+        }
+        if (!dir_.empty()) {
+            rmdir(dir_.c_str());
+        }
+    }
+    // Makes the test program itself stand in for ping; it writes its report to report_, a file
+    // named reportName in a scratch directory that TearDown removes.
+    void UseSelfAsPing(const char* reportName)
+    {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        self_ = self;
+        char dir[] = "/tmp/pirl-probe-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        dir_ = dir;
+        report_ = dir_ + "/" + reportName;
+        setenv(kProbeEnv, report_.c_str(), 1);
+        PplNetTestSetPingPath(self_.c_str()); // kept, not copied: self_ outlives the test body
+        gSpawnVerdict = 0;
     }
     bool Up()
     {
@@ -209,6 +230,9 @@ class PplMacAddressNet : public ::testing::Test
         return s;
     }
     PirlVethPeer peer_;
+    std::string self_;   // the test program's path, once UseSelfAsPing ran
+    std::string dir_;    // the scratch directory of UseSelfAsPing
+    std::string report_; // the probe's report file in it
 };
 
 TEST_F(PplMacAddressNet, TargetsOffTheSubnetOrNotLiteralsRunNoCommand)
@@ -479,11 +503,7 @@ TEST_F(PplMacAddressNet, ProgramInPlaceOfPingSeesOnlyStandardDescriptors)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
     ASSERT_TRUE(Up());
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    char dir[] = "/tmp/pirl-probe-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string report = std::string(dir) + "/report";
+    ASSERT_NO_FATAL_FAILURE(UseSelfAsPing("report"));
 
     // A descriptor the test leaks on purpose (no close-on-exec), high above 1024 when allowed.
     rlimit saved{};
@@ -503,9 +523,6 @@ TEST_F(PplMacAddressNet, ProgramInPlaceOfPingSeesOnlyStandardDescriptors)
     ASSERT_EQ(high, dup2(leaked, high));
     close(leaked);
 
-    setenv(kProbeEnv, report.c_str(), 1);
-    PplNetTestSetPingPath(self);
-    gSpawnVerdict = 0;
     Rights before = Rights::Now();
     std::string mac;
     EXPECT_EQ(PPL_STATUS_OK, Lookup(peer_.PeerAddr().c_str(), &mac)); // then the raw path answers
@@ -514,25 +531,16 @@ TEST_F(PplMacAddressNet, ProgramInPlaceOfPingSeesOnlyStandardDescriptors)
     close(high);
     setrlimit(RLIMIT_NOFILE, &saved);
 
-    const std::string text = ReadFile(report);
-    EXPECT_EQ("fds: 0 1 2\nargv: " + std::string(self) + " -c 1 -w 2 " + peer_.PeerAddr(), text);
-    unlink(report.c_str());
-    rmdir(dir);
+    const std::string text = ReadFile(report_);
+    EXPECT_EQ("fds: 0 1 2\nargv: " + self_ + " -c 1 -w 2 " + peer_.PeerAddr(), text);
 }
 
 TEST_F(PplMacAddressNet, OverstayingPingIsKilledAndReaped)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
     ASSERT_TRUE(Up());
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    char dir[] = "/tmp/pirl-probe-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string report = std::string(dir) + "/pid";
-    setenv(kProbeEnv, report.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(UseSelfAsPing("pid"));
     setenv(kProbeModeEnv, "sleep", 1);
-    PplNetTestSetPingPath(self);
-    gSpawnVerdict = 0;
 
     auto start = std::chrono::steady_clock::now();
     std::string mac;
@@ -540,12 +548,10 @@ TEST_F(PplMacAddressNet, OverstayingPingIsKilledAndReaped)
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(seconds.count(), 25); // far below the probe's 30 s
 
-    pid_t child = static_cast<pid_t>(atoi(ReadFile(report).c_str()));
+    pid_t child = static_cast<pid_t>(atoi(ReadFile(report_).c_str()));
     ASSERT_GT(child, 0);
     EXPECT_EQ(-1, kill(child, 0)); // neither running nor left as a zombie
     EXPECT_EQ(ESRCH, errno);
-    unlink(report.c_str());
-    rmdir(dir);
 }
 
 } // namespace

@@ -17,38 +17,7 @@
 #include "PplSaxAttrListImpl.h"
 #include "PplSaxParser.h"
 #include "pplSaxExpatParser.h"
-
-// Allocation failure injection: while armed, the n-th nothrow allocation fails.
-namespace
-{
-std::atomic<int> g_failAfter{-1};
-
-void* AllocOrFail(size_t size, bool array)
-{
-    int n = g_failAfter.load();
-    if (n >= 0) {
-        if (n == 0) {
-            g_failAfter = -1;
-            return nullptr;
-        }
-        g_failAfter = n - 1;
-    }
-    try {
-        return array ? ::operator new[](size) : ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return AllocOrFail(size, false);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return AllocOrFail(size, true);
-}
+#include "PirlAllocFail.h" // nothrow new fails on demand
 
 namespace
 {

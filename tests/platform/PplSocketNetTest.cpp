@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -257,6 +258,10 @@ TEST(PplInetNet, GetHostByNameResolvesLocalNames)
     const Case cases[] = {
         {"localhost", "127.0.0.1"}, {"127.0.0.1", "127.0.0.1"}, {"198.18.0.9", "198.18.0.9"}};
     for (const Case& c : cases) {
+        // "localhost" resolves only where the system's host table names it.
+        if (strcmp(c.name, "localhost") == 0 && gethostbyname("localhost") == nullptr) {
+            continue;
+        }
         uint32_t out = 0;
         ASSERT_EQ(PPL_STATUS_OK, PplGetHostByName(c.name, &out)) << c.name;
         in_addr a;

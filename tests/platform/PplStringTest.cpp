@@ -115,42 +115,29 @@ const char* Name(Conversion c)
 }
 
 // Runs one conversion with the out-parameter pre-set to garbage, so "set to 0 first" shows.
+template <typename T>
+PplStatus Run(PplStatus (*convert)(const char*, T*), const char* text, long double* value)
+{
+    T v = 99;
+    PplStatus status = convert(text, &v);
+    *value = v;
+    return status;
+}
+
 PplStatus Convert(Conversion c, const char* text, long double* value)
 {
-    PplStatus status;
     switch (c) {
-    case kInt32: {
-        int32_t v = 99;
-        status = PplStrToInt32(text, &v);
-        *value = v;
-        break;
+    case kInt32:
+        return Run(PplStrToInt32, text, value);
+    case kInt64:
+        return Run(PplStrToInt64, text, value);
+    case kUInt32:
+        return Run(PplStrToUInt32, text, value);
+    case kUInt32Hex:
+        return Run(PplStrToUInt32Hex, text, value);
+    default:
+        return Run(PplStrToUInt64, text, value);
     }
-    case kInt64: {
-        int64_t v = 99;
-        status = PplStrToInt64(text, &v);
-        *value = v;
-        break;
-    }
-    case kUInt32: {
-        uint32_t v = 99;
-        status = PplStrToUInt32(text, &v);
-        *value = v;
-        break;
-    }
-    case kUInt32Hex: {
-        uint32_t v = 99;
-        status = PplStrToUInt32Hex(text, &v);
-        *value = v;
-        break;
-    }
-    default: {
-        uint64_t v = 99;
-        status = PplStrToUInt64(text, &v);
-        *value = v;
-        break;
-    }
-    }
-    return status;
 }
 
 TEST(PplNumbers, ConversionTable)
