@@ -278,6 +278,11 @@ int NurbHttpServerConnection::getRequestInformations()
     if (result != VASK_OK) {
         return result;
     }
+    // A body in a coding other than chunked (or with chunked not last) cannot be delimited:
+    // on a kept-alive connection it would be read as the next request.
+    if (m_connection->GetIncomingTransferCoding() == VaskHttpConnection::m_CODING_OTHER) {
+        return VASK_ERR_MALFORMED;
+    }
     VaskHttpRequest* request = m_connection->GetRequest();
     m_methodType = methodTypeOf(request->GetMethod());
     return parseRequestURI(request->GetURI(), &m_path, &m_query);

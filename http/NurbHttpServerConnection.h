@@ -100,7 +100,7 @@ public:
     void initialize(VaskHttpServerConnection* connection, nurbHttpServerConnectionInfo* info);
     // Refills everything for the next request and receives its head within the keep-alive
     // time. 0, the errors of ReceiveHeader, VASK_ERR_MALFORMED for a request target that
-    // cannot be served, VASK_ERR_NO_MEMORY.
+    // cannot be served or a transfer coding other than chunked, VASK_ERR_NO_MEMORY.
     int getRequestInformations();
     void clearRequestInformations();  // frees path and query
     bool isResponseHeaderSent() const { return m_headerSent; }

@@ -99,7 +99,8 @@ int nurbHttpServerMain::StartServer(const nurbHttpServerParam* param)
     m_nac = param->nac;
 
     m_sockets = new (std::nothrow) VaskServerSocket();
-    m_workerFactory = new (std::nothrow) nurbHttpServerWorkerFactory(param->factory, m_nac, m_observer);
+    m_workerFactory = new (std::nothrow)
+        nurbHttpServerWorkerFactory(param->factory, m_nac, m_observer, param->createWithThread);
     m_pool = new (std::nothrow) VaskThreadPool();
     if (m_sockets == nullptr || m_workerFactory == nullptr || m_pool == nullptr) {
         release();

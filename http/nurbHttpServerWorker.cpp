@@ -47,6 +47,9 @@ void nurbHttpServerWorker::Stop(bool now)
             return;  // the handler finishes; the loop ends after it
         }
     }
+    if (!m_mutexReady) {
+        return;  // such a worker has no handler and never holds a socket
+    }
     VaskPplMutexLock guard(&m_mutex);
     if (m_socket != nullptr) {
         m_socket->Stop();
@@ -58,6 +61,13 @@ int nurbHttpServerWorker::WorkerMain(void* job)
     nurbHttpServerConnectionInfo* info = static_cast<nurbHttpServerConnectionInfo*>(job);
     if (info == nullptr) {
         return 0;
+    }
+    if (m_handler == nullptr) {
+        // Made for a connection the pool had already taken, but without a handler: the pool
+        // cannot dispose of the connection, so it is closed here and the thread ends.
+        PplSocketClose(info->socket);
+        delete info;
+        return 1;
     }
     PplGetTickTime(&info->workerStartTime);
     nurbTcpSocket* socket = new (std::nothrow) nurbTcpSocket(long(m_POLLING_INTERVAL));
@@ -125,8 +135,9 @@ void nurbHttpServerWorker::serveConnection()
         if (connection == nullptr || strcasecmp(connection, "close") == 0 || m_stopRequested.load()) {
             return;
         }
-        // What the handler left of the body must not be read as the next request.
-        if (m_facade.SkipEntityBody() != VASK_OK) {
+        // What the handler left of the body must not be read as the next request; a body
+        // that does not end within the receive time closes the connection instead.
+        if (!dropBody(-1)) {
             return;
         }
         m_facade.clearRequestInformations();
@@ -158,21 +169,7 @@ bool nurbHttpServerWorker::controlAccess()
                info.GetClientAddress()->GetIpAddress() != nullptr ? info.GetClientAddress()->GetIpAddress() : "?");
     }
 
-    char buffer[m_DROP_PIECE_SIZE];
-    const int64_t limit = info.GetBodyDropLimit();
-    int64_t dropped = 0;
-    while (m_connection.HasMoreEntityBody() && (limit < 0 || dropped < limit)) {
-        int64_t piece = m_DROP_PIECE_SIZE;
-        if (limit >= 0 && limit - dropped < piece) {
-            piece = limit - dropped;
-        }
-        int64_t received = 0;
-        int r = m_connection.ReceiveBody(buffer, piece, &received, m_facade.getConnectionInfo()->recvTimeout);
-        if (r != VASK_OK || received == 0) {
-            break;
-        }
-        dropped += received;
-    }
+    (void)dropBody(info.GetBodyDropLimit());
     if (!info.IsResponseSent()) {
         VaskHttpResponse* response = m_connection.GetResponse();
         if (response->GetStatusCode() < 0) {
@@ -182,6 +179,42 @@ bool nurbHttpServerWorker::controlAccess()
         (void)m_facade.SendResponseHeader();
     }
     return false;
+}
+
+bool nurbHttpServerWorker::dropBody(int64_t limit)
+{
+    char buffer[m_DROP_PIECE_SIZE];
+    const int timeout = m_facade.getConnectionInfo()->recvTimeout;
+    PplTime deadline;
+    const bool bounded = timeout >= 0 && PplGetTickTime(&deadline) == PPL_STATUS_OK;
+    if (bounded) {
+        PplTimeAddMSec(&deadline, (unsigned int)timeout);
+    }
+    int64_t dropped = 0;
+    while (m_connection.HasMoreEntityBody() && (limit < 0 || dropped < limit)) {
+        int wait = timeout;
+        if (bounded) {
+            PplTime now;
+            if (PplGetTickTime(&now) != PPL_STATUS_OK || PplTimeCmp(&now, &deadline) >= 0) {
+                break;
+            }
+            PplTime left = deadline;
+            PplTimeSub(&left, &now);
+            int64_t ms = left.sec * 1000 + left.usec / 1000;
+            wait = ms < 1 ? 1 : int(ms);
+        }
+        int64_t piece = m_DROP_PIECE_SIZE;
+        if (limit >= 0 && limit - dropped < piece) {
+            piece = limit - dropped;
+        }
+        int64_t received = 0;
+        int r = m_connection.ReceiveBody(buffer, piece, &received, wait);
+        if (r != VASK_OK || received == 0) {
+            break;
+        }
+        dropped += received;
+    }
+    return !m_connection.HasMoreEntityBody();
 }
 
 void nurbHttpServerWorker::closeConnection()
@@ -198,8 +231,9 @@ void nurbHttpServerWorker::closeConnection()
 // --- The factory.
 
 nurbHttpServerWorkerFactory::nurbHttpServerWorkerFactory(NurbHttpServerRequestHandlerFactory* factory,
-                                                         VaskHttpNac* nac, VaskDeviceObserver* observer)
-    : m_factory(factory), m_nac(nac), m_observer(observer)
+                                                         VaskHttpNac* nac, VaskDeviceObserver* observer,
+                                                         bool createWithThread)
+    : m_factory(factory), m_nac(nac), m_observer(observer), m_createWithThread(createWithThread)
 {
 }
 
@@ -215,10 +249,12 @@ VaskThreadPoolWorker* nurbHttpServerWorkerFactory::CreateWorker()
     if (worker->IsMemoryAllocated() && m_factory != nullptr) {
         handler = m_factory->CreateRequestHandler();
     }
-    if (handler == nullptr) {
+    if (handler == nullptr && m_createWithThread) {
         delete worker;
         return nullptr;
     }
+    // Otherwise the pool calls this with a connection already taken, which a worker without
+    // a handler closes; a null worker would leave it open for ever.
     worker->SetRequestHandler(handler);
     return worker;
 }

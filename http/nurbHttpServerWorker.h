@@ -20,7 +20,7 @@ class nurbHttpServerWorker : public VaskThreadPoolWorker {
 public:
     // Polling interval of a connection's socket: a stop is noticed within it.
     static const int m_POLLING_INTERVAL = 1000;
-    // Pieces in which the body of a denied request is dropped.
+    // Pieces in which a request body is read and dropped.
     static const int m_DROP_PIECE_SIZE = 4096;
 
     nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer);
@@ -29,7 +29,8 @@ public:
     nurbHttpServerWorker(const nurbHttpServerWorker&) = delete;
     nurbHttpServerWorker& operator=(const nurbHttpServerWorker&) = delete;
 
-    // job is a nurbHttpServerConnectionInfo, owned by the worker from now on. Always 0.
+    // job is a nurbHttpServerConnectionInfo, owned by the worker from now on. 0, or 1 for a
+    // worker without request handler, which closes the connection at once.
     int WorkerMain(void* job) override;
     // From another thread: a handler inside ProcessRequest is asked to stop; the socket is
     // stopped too (its waits end with 2007 within one polling interval) unless the handler
@@ -49,6 +50,10 @@ private:
     // True when the request may go to the handler. A denial drops the body up to the
     // access control's limit and answers, unless the access control answered itself.
     bool controlAccess();
+    // Reads and drops request body up to limit bytes (-1: to its end), within the receive
+    // time as a whole so that a dribbling client cannot hold the worker. True when the
+    // body is complete.
+    bool dropBody(int64_t limit);
     void closeConnection();
 
     NurbHttpServerConnection m_facade;
@@ -65,11 +70,15 @@ private:
 
 class nurbHttpServerWorkerFactory : public VaskThreadPoolWorkerFactory {
 public:
+    // createWithThread: the pool's flag, telling whether a worker is made with its thread
+    // or for the first connection its thread took.
     nurbHttpServerWorkerFactory(NurbHttpServerRequestHandlerFactory* factory, VaskHttpNac* nac,
-                                VaskDeviceObserver* observer);
+                                VaskDeviceObserver* observer, bool createWithThread);
     ~nurbHttpServerWorkerFactory() override;
 
-    // A worker with its request handler; null when either cannot be made.
+    // A worker with its request handler; null when the worker cannot be made, or, for a
+    // worker made with its thread, the handler. A worker made for a taken connection comes
+    // without handler then, and closes that connection.
     VaskThreadPoolWorker* CreateWorker() override;
     // Gives the handler back to the request-handler factory and deletes the worker.
     void DestroyWorker(VaskThreadPoolWorker* worker) override;
@@ -78,6 +87,7 @@ private:
     NurbHttpServerRequestHandlerFactory* m_factory;
     VaskHttpNac* m_nac;
     VaskDeviceObserver* m_observer;
+    bool m_createWithThread;
 };
 
 #endif

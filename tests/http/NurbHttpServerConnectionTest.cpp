@@ -223,6 +223,9 @@ TEST(VaskHttpNacAdaptorTest, ReplacedWhileChecksRun)
                 VaskHttpAccessInfo info(&request, &response, &client, &local);
                 int r = adaptor.CheckAccess(info);
                 if (r != VASK_ACCESS_ALLOWED && r != VASK_ERR_ACCESS_DENIED) bad++;
+                // Outside the adaptor's mutex for a moment: a mutex is not fair, and checks
+                // back to back could keep SetHttpNac waiting for a long time.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         });
     }

@@ -75,6 +75,11 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
         {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, true, nullptr,
          nullptr},
         {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12abc\r\n\r\n", 400, true, nullptr, nullptr},
+        // A body whose end cannot be found: chunked is not the last coding, or is absent.
+        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, gzip\r\n\r\n5\r\nabcde\r\n0\r\n\r\n", 400,
+         true, nullptr, nullptr},
+        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\n\r\nGET /x HTTP/1.1\r\n\r\n", 400, true,
+         nullptr, nullptr},
         // Served: the path handed on is normalised, not decoded.
         {"GET /a/./b/../c?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/a/c", "x=1"},
         {"GET /a/%2e%2e/b HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/a/%2e%2e/b", "<null>"},
@@ -236,7 +241,7 @@ TEST_F(HttpServerNetTest, ConnectionIsReusedOnHttp11)
     EXPECT_EQ("/two", reply.body);
     ASSERT_TRUE(client.ReadReply(&reply));
     EXPECT_EQ("/three", reply.body);
-    ASSERT_TRUE(client.Send("POST /four HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\nGET /x HTTP"));
+    ASSERT_TRUE(client.Send("POST /four HTTP/1.1\r\nHost: h\r\nContent-Length: 11\r\n\r\nGET /x HTTP"));
     ASSERT_TRUE(client.ReadReply(&reply));
     EXPECT_EQ("/four", reply.body);
     ASSERT_TRUE(client.Send("GET /five HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -249,6 +254,8 @@ TEST_F(HttpServerNetTest, ConnectionIsReusedOnHttp11)
 
     std::lock_guard<std::mutex> g(seen.mutex);
     EXPECT_EQ(6u, seen.paths.size());
+    const std::vector<int> methods = {1, 1, 1, 3, 1, 1};  // no byte of a body joined the next request line
+    EXPECT_EQ(methods, seen.methodTypes);
     EXPECT_EQ(client.LocalPort(), seen.clientPort);
     EXPECT_EQ("127.0.0.1", seen.clientIp);
     EXPECT_EQ("127.0.0.1", seen.localIp);
@@ -297,6 +304,41 @@ TEST_F(HttpServerNetTest, HandlerDecidesTheEndOfTheConnection)
             EXPECT_TRUE(client.StaysQuiet(300));
         }
     }
+}
+
+// A client that dribbles a long body the handler did not read cannot hold the worker: the
+// rest of the body is dropped within the receive time, then the connection is closed and
+// the only worker serves the next client.
+TEST_F(HttpServerNetTest, DribbledLeftoverBodyDoesNotHoldTheWorker)
+{
+    TestHandlerFactory factory;
+    NurbHttpServer server(nullptr);
+    server.SetRecvTimeout(1000);
+    server.SetKeepAliveTime(20000);
+    server.SetWorkerThreadAttr(1, 1, -1, -1, -1);
+    Start(server, factory);
+
+    RawClient slow;
+    ASSERT_TRUE(slow.Connect(port_));
+    ASSERT_TRUE(slow.Send("POST /ignored HTTP/1.1\r\nHost: h\r\nContent-Length: 100000000\r\n\r\n"));
+    Reply reply;
+    ASSERT_TRUE(slow.ReadReply(&reply));
+    EXPECT_EQ(200, reply.status);
+    std::atomic<bool> stopDribble{false};
+    std::thread dribbler([&] {
+        while (!stopDribble.load() && slow.Send("b")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the receive time
+        }
+    });
+    RawClient next;
+    ASSERT_TRUE(next.Connect(port_));
+    ASSERT_TRUE(next.Send("GET /next HTTP/1.1\r\nHost: h\r\n\r\n"));
+    EXPECT_TRUE(next.ReadReply(&reply, 8000));
+    EXPECT_EQ(200, reply.status);
+    EXPECT_TRUE(slow.WaitClosed(3000));
+    stopDribble = true;
+    dribbler.join();
+    EXPECT_EQ(2, factory.requests.load());
 }
 
 // --- Start, stop and the worker pool.
@@ -397,6 +439,36 @@ TEST_F(HttpServerNetTest, IdleWorkerEndsAndANewOneServesTheNextConnection)
     EXPECT_EQ(2, factory.destroyed.load());
 }
 
+// A worker made for a connection it has already taken, whose handler cannot be made, closes
+// that connection instead of leaving it open; once the factory recovers, clients are served.
+TEST_F(HttpServerNetTest, FailedHandlerCreationClosesTheConnection)
+{
+    class FlakyFactory : public TestHandlerFactory {
+    public:
+        std::atomic<int> failures{2};
+        NurbHttpServerRequestHandler* CreateRequestHandler() override
+        {
+            if (failures.fetch_sub(1) > 0) return nullptr;
+            return TestHandlerFactory::CreateRequestHandler();
+        }
+    } factory;
+    NurbHttpServer server(nullptr);
+    server.SetWorkerThreadAttr(0, 1, -1, -1, -1);
+    Start(server, factory);
+    for (int i = 0; i < 2; ++i) {
+        RawClient client;
+        ASSERT_TRUE(client.Connect(port_));
+        ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n"));
+        std::string extra;
+        EXPECT_TRUE(client.WaitClosed(5000, &extra)) << i;
+        EXPECT_EQ("", extra);
+    }
+    EXPECT_EQ(200, Exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n").status);
+    EXPECT_EQ(1, factory.created.load());
+    EXPECT_EQ(0, server.StopServer(false));
+    EXPECT_EQ(1, factory.destroyed.load());
+}
+
 TEST_F(HttpServerNetTest, CoreWorkersDoNotEndAndHandlersComeWithTheirThreads)
 {
     TestHandlerFactory factory;
@@ -457,6 +529,54 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
     EXPECT_EQ(1, factory.stopsNow.load()) << "the busy handler was told";
     EXPECT_TRUE(busy.WaitClosed(2000));
     EXPECT_TRUE(idle.WaitClosed(2000));
+}
+
+// A stop that comes while a worker is still being made for a connection it has taken (its
+// handler is made then) reaches it all the same: the connection is not served, and the stop
+// does not wait for a handler that blocks.
+TEST_F(HttpServerNetTest, StopWhileAWorkerIsBeingMadeForAConnection)
+{
+    PirlLatch creating, release;
+    class SlowFactory : public TestHandlerFactory {
+    public:
+        SlowFactory(PirlLatch* creating, PirlLatch* release, HandlerFn fn)
+            : TestHandlerFactory(std::move(fn)), creating_(creating), release_(release)
+        {
+        }
+        NurbHttpServerRequestHandler* CreateRequestHandler() override
+        {
+            creating_->Open();
+            release_->Wait(10000);
+            return TestHandlerFactory::CreateRequestHandler();
+        }
+
+    private:
+        PirlLatch* creating_;
+        PirlLatch* release_;
+    } factory(&creating, &release, [](NurbHttpServerConnection* c) {
+        char buffer[64];
+        int64_t n = 0;
+        return c->ReceiveRequestBody(buffer, sizeof buffer, &n);  // the body never comes
+    });
+    NurbHttpServer server(nullptr);
+    server.SetRecvTimeout(8000);
+    server.SetKeepAliveTime(8000);
+    Start(server, factory);
+
+    RawClient client;
+    ASSERT_TRUE(client.Connect(port_));
+    ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
+    ASSERT_TRUE(creating.Wait(5000));
+    int64_t start = PirlNowMs();
+    std::thread stopper([&] { EXPECT_EQ(0, server.StopServer(true)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pool has been told by now
+    release.Open();
+    stopper.join();
+    EXPECT_LT(PirlNowMs() - start, 4000) << "not the receive time of the handler";
+    EXPECT_EQ(0, factory.requests.load());
+    std::string extra;
+    EXPECT_TRUE(client.WaitClosed(2000, &extra));
+    EXPECT_EQ("", extra);
 }
 
 // StopServer(false) lets a busy handler finish its reply; idle connections end at once.
