@@ -235,6 +235,7 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
     m_inCoding = m_CODING_NONE;
     m_inLength = -1;
     m_inChunk = 0;
+    m_headIncomplete = false;
 
     PplTime deadline;
     const PplTime* until = nullptr;
@@ -290,15 +291,18 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
             break;
         }
         if (count > m_MAX_PARSED_HEAD) {
+            m_headIncomplete = true;
             continue;
         }
         int parsed = head->ParseHeader(line, length);
         switch (parsed) {
         case VASK_OK:
+            break;
         case VASK_ERR_INVALID:
         case VASK_ERR_TOO_MANY_FIELDS:
         case VASK_ERR_BAD_HEADER_LINE:
         case VASK_ERR_MALFORMED:
+            m_headIncomplete = true;
             break; // the offending line is dropped
         case VASK_ERR_END_OF_HEADER:
             break;

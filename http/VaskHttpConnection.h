@@ -80,6 +80,10 @@ class VaskHttpConnection
     // Bytes still to come, -1 when the head gave no length.
     int64_t GetIncomingContentLength() const { return m_inLength; }
     int64_t GetIncomingChunkState() const { return m_inChunk; }
+    // True when the last head received had field lines dropped (past the parsed size, over
+    // the field limit, or malformed): its body framing may be unknown, so a server must not
+    // keep that connection for another request.
+    bool IsHeadIncomplete() const { return m_headIncomplete; }
     int64_t GetOutgoingChunkState() const { return m_outChunk; }
     // Part of a chunk-size line, chunk end or last-chunk marker that a failed send left.
     const char* GetPendingOutput() const { return m_pending; }
@@ -128,6 +132,7 @@ class VaskHttpConnection
     int64_t m_inLength;
     int64_t m_inChunk;
     int64_t m_outChunk;
+    bool m_headIncomplete = false;
     // Room for "%X\r\n" of any int64 size and its NUL.
     char m_pending[24];
 };

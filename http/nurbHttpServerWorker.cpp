@@ -121,6 +121,11 @@ void nurbHttpServerWorker::serveConnection()
             answerAndClose(400);
             return;
         }
+        // Field lines were dropped from this head, Content-Length or Transfer-Encoding among them
+        // perhaps: its body cannot be told from a next request, so this is the last one.
+        if (m_connection.IsHeadIncomplete()) {
+            (void)m_facade.SetConnectionClose();
+        }
         if (m_nac != nullptr && !controlAccess()) {
             return;
         }

@@ -119,6 +119,39 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
     }
 }
 
+// A head whose field lines were dropped (past the parsed 8 KiB, or over 300 fields) may have lost
+// its Content-Length: it is served, and the connection then closes, so its body is never
+// read as a next request.
+TEST_F(HttpServerNetTest, HeadWithDroppedFieldsEndsTheConnection)
+{
+    std::string filler;
+    for (int i = 0; i < 200; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+    std::string fields;  // more than the 300 fields a head holds, within 8 KiB
+    for (int i = 0; i < 310; ++i) fields += "F" + std::to_string(i) + ": v\r\n";
+    const std::string cases[] = {
+        "POST /p HTTP/1.1\r\nHost: h\r\n" + filler + "Content-Length: 16\r\n\r\nGET /x HTTP/1.1\r\n",
+        "POST /p HTTP/1.1\r\nHost: h\r\n" + fields + "Content-Length: 16\r\n\r\nGET /x HTTP/1.1\r\n",
+    };
+    Seen seen;
+    TestHandlerFactory factory([&seen](NurbHttpServerConnection* c) {
+        seen.Add(c);
+        return ReplyOk(c);
+    });
+    NurbHttpServer server(nullptr);
+    server.SetKeepAliveTime(1000);
+    Start(server, factory);
+    for (const std::string& request : cases) {
+        size_t before = seen.Count();
+        bool closed = false;
+        Reply reply = Exchange(request, &closed);
+        EXPECT_EQ(200, reply.status);
+        ASSERT_NE(nullptr, reply.Field("Connection"));
+        EXPECT_STREQ("close", reply.Field("Connection"));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(before + 1, seen.Count()) << "the body must not be served as a request";
+    }
+}
+
 // A head line longer than the line reader takes, and a head far beyond the head cap.
 TEST_F(HttpServerNetTest, OversizedHeadsAreRefused)
 {
