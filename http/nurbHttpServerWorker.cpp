@@ -122,8 +122,11 @@ void nurbHttpServerWorker::serveConnection()
             return;
         }
         // Field lines were dropped from this head, Content-Length or Transfer-Encoding among them
-        // perhaps: its body cannot be told from a next request, so this is the last one.
-        if (m_connection.IsHeadIncomplete()) {
+        // perhaps, or it carries both framings: its body cannot be told from a next request with
+        // certainty, so this is the last one.
+        if (m_connection.IsHeadIncomplete() ||
+            (m_facade.GetRequestHeader("Transfer-Encoding") != nullptr &&
+             m_facade.GetRequestHeader("Content-Length") != nullptr)) {
             (void)m_facade.SetConnectionClose();
         }
         if (m_nac != nullptr && !controlAccess()) {

@@ -86,6 +86,10 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
         {"GET http://h:80 HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/", "<null>"},
         {"GET HTTP://h/d/e? HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/d/e", "<null>"},
         {"GET / HTTP/1.0\r\n\r\n", 200, true, "/", "<null>"},  // HTTP/1.0 needs no Host
+        // Both framings: read as chunked, and the connection then closes.
+        {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "3\r\nabc\r\n0\r\n\r\n",
+         200, true, "/p", "<null>"},
         {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 200, false, "/p",
          "<null>"},
     };
