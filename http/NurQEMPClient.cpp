@@ -7,6 +7,7 @@
 #include <new>
 
 #include "NurbHttpClient.h"
+#include "PplTime.h"
 #include "VaskStatus.h"
 
 namespace
@@ -137,8 +138,20 @@ int NurQEMPClient::SendInitiateSession(const char* streamingUrl, const char* ser
         return VASK_ERR_NO_MEMORY;
     }
     memset(body, 0, m_MAX_TEXT + 1);
+    // The whole reply gets one receive time-out, so a server dribbling its body cannot hold
+    // the caller for a time-out per piece.
+    PplTime deadline;
+    bool timed = client->GetReceiveTimeout() >= 0 && PplGetTickTime(&deadline) == PPL_STATUS_OK;
+    if (timed) {
+        PplTimeAddMSec(&deadline, static_cast<unsigned int>(client->GetReceiveTimeout()));
+    }
     size_t used = 0;
     while (used < m_MAX_TEXT) {
+        PplTime now;
+        if (timed && PplGetTickTime(&now) == PPL_STATUS_OK && PplTimeCmp(&now, &deadline) > 0) {
+            result = VASK_ERR_TIMEOUT;
+            break;
+        }
         int received = 0;
         result = client->Receive(body + used, static_cast<long>(m_MAX_TEXT - used), &received);
         if (result != VASK_OK || received <= 0) {

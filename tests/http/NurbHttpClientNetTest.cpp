@@ -38,6 +38,7 @@ struct Step {
     std::string reply;  // bytes sent back
     bool close = false; // close the connection after the reply
     int holdMs = 0;     // keep the connection open this long after the reply, then go on
+    int dribbleMs = 0;  // send the reply's body a byte at a time, this far apart
     // For a request with "Expect: 100-continue": answer at once, without 100 and body.
     bool refuseBody = false;
 };
@@ -211,7 +212,19 @@ class ScriptedServer
                 seen_.push_back(seen);
             }
             const Step& s = steps_[step++];
-            send(fd, s.reply.data(), s.reply.size(), MSG_NOSIGNAL);
+            if (s.dribbleMs > 0) {
+                size_t head = s.reply.find("\r\n\r\n");
+                head = head == std::string::npos ? s.reply.size() : head + 4;
+                send(fd, s.reply.data(), head, MSG_NOSIGNAL);
+                for (size_t i = head; i < s.reply.size() && !stop_; ++i) {
+                    if (send(fd, s.reply.data() + i, 1, MSG_NOSIGNAL) != 1) {
+                        break;
+                    }
+                    usleep(static_cast<useconds_t>(s.dribbleMs) * 1000);
+                }
+            } else {
+                send(fd, s.reply.data(), s.reply.size(), MSG_NOSIGNAL);
+            }
             if (s.holdMs > 0) {
                 const int64_t until = PirlNowMs() + s.holdMs;
                 while (!stop_ && PirlNowMs() < until) {
@@ -706,6 +719,23 @@ TEST_F(NurbHttpClientNet, QempExchange)
     EXPECT_EQ(server.Connections(), before);
     // No server at all.
     EXPECT_EQ(qemp.SendInitiateSession("http://x/", "http://localhost/", id, "a"), VASK_ERR_FAILURE);
+}
+
+// A reply body dribbled a byte at a time ends at one receive time-out for the whole body,
+// not one per byte.
+TEST_F(NurbHttpClientNet, QempReplyDribbledEndsAtTheDeadline)
+{
+    Step dribble = Reply(Ok(std::string(400, ' ') + "Response QEMP/1.0\r\nResult:200\r\n"), true);
+    dribble.dribbleMs = 50;  // 400+ bytes: about 20 s in all
+    ScriptedServer server({dribble});
+    NurQEMPClient qemp;
+    char id[NurQEMPClient::m_TRANSACTION_ID_SIZE];
+    const int64_t start = PirlNowMs();
+    EXPECT_EQ(qemp.SendInitiateSession("http://198.18.0.9/s", server.Url("/qemp").c_str(), id, "sess-1"),
+              VASK_ERR_FAILURE);
+    const int64_t took = PirlNowMs() - start;
+    EXPECT_GE(took, NurbHttpClient::m_DEFAULT_TIMEOUT - 100);
+    EXPECT_LT(took, NurbHttpClient::m_DEFAULT_TIMEOUT + 4000);
 }
 
 } // namespace
