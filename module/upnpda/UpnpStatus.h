@@ -1,0 +1,25 @@
+// Result codes of the UPnP device architecture layer. 0 is success; the base library's
+// and the HTTP layer's codes (2000-2117) are in VaskStatus.h and are used here as they are.
+// Each concern keeps its codes in its own section below.
+#ifndef UPNP_STATUS_H
+#define UPNP_STATUS_H
+
+#include "VaskStatus.h"
+
+// ---- values: conversions, files, escaping, CSV lists, dates (7000-7007) ----
+
+// ---- ssdp: device registry and pending responses (4211-4215) ----
+
+// ---- http: URL parsing and resolution (6701, 6702) ----
+
+// ---- description: device descriptions (4301-4305, 4312) ----
+
+// ---- soap: SOAP documents and requests (4405, 4409) ----
+
+// ---- scpd: SCPD model and typed arguments ----
+
+// ---- gena: GENA messages, device and control point (4504-4524) ----
+
+// ---- device: module interface and framework (4009-4018, 7701) ----
+
+#endif
