@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -93,11 +94,16 @@ TEST_F(PplFileTest, WriteReadSeekAndStatus)
     EXPECT_EQ(0, position);
 
     // A length beyond INT_MAX is clamped: the kernel would refuse one beyond SSIZE_MAX. The
-    // buffer is a static one, low in the address space, so that the clamped range still lies
-    // within user space (a stack buffer near its top could make the kernel report EFAULT).
-    static char lowBuffer[16];
-    EXPECT_EQ(0, PplFileRead(fd, lowBuffer, SIZE_MAX, &count));
+    // whole clamped range must be mapped, since an emulator may check all of it before the
+    // read (EFAULT); an anonymous mapping without reserve costs no memory.
+    const size_t span = static_cast<size_t>(INT_MAX) + 1;
+    void* wide =
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, wide);
+    EXPECT_EQ(0, PplFileRead(fd, wide, SIZE_MAX, &count));
     EXPECT_EQ(11, count);
+    EXPECT_EQ(0, memcmp(wide, "hello world", 11));
+    munmap(wide, span);
     EXPECT_EQ(0, PplFileClose(fd));
 
     PplFileStatus status;
