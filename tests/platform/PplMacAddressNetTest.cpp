@@ -18,6 +18,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -194,6 +195,9 @@ class PplMacAddressNet : public ::testing::Test
         if (!report_.empty()) {
             unlink(report_.c_str());
         }
+        if (ping_ != self_) {
+            unlink(ping_.c_str());
+        }
         if (!dir_.empty()) {
             rmdir(dir_.c_str());
         }
@@ -205,12 +209,23 @@ class PplMacAddressNet : public ::testing::Test
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
         self_ = self;
+        ping_ = self_;
         char dir[] = "/tmp/pirl-probe-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(dir));
         dir_ = dir;
         report_ = dir_ + "/" + reportName;
+#ifdef PIRL_TEST_EMULATOR
+        // A cross-built program cannot be executed directly: the ping path is a script that
+        // runs it under the emulator, with the argv[0] it was started with.
+        ping_ = dir_ + "/ping";
+        std::ofstream script(ping_);
+        script << "#!/bin/sh\nexec " << PIRL_TEST_EMULATOR << " -0 \"$0\" '" << self_ << "' \"$@\"\n";
+        script.close();
+        ASSERT_TRUE(script) << ping_;
+        ASSERT_EQ(0, chmod(ping_.c_str(), 0700));
+#endif
         setenv(kProbeEnv, report_.c_str(), 1);
-        PplNetTestSetPingPath(self_.c_str()); // kept, not copied: self_ outlives the test body
+        PplNetTestSetPingPath(ping_.c_str()); // kept, not copied: ping_ outlives the test body
         gSpawnVerdict = 0;
     }
     bool Up()
@@ -231,6 +246,7 @@ class PplMacAddressNet : public ::testing::Test
     }
     PirlVethPeer peer_;
     std::string self_;   // the test program's path, once UseSelfAsPing ran
+    std::string ping_;   // the ping path given to the lookup: self_, or its emulator script
     std::string dir_;    // the scratch directory of UseSelfAsPing
     std::string report_; // the probe's report file in it
 };
@@ -532,7 +548,7 @@ TEST_F(PplMacAddressNet, ProgramInPlaceOfPingSeesOnlyStandardDescriptors)
     setrlimit(RLIMIT_NOFILE, &saved);
 
     const std::string text = ReadFile(report_);
-    EXPECT_EQ("fds: 0 1 2\nargv: " + self_ + " -c 1 -w 2 " + peer_.PeerAddr(), text);
+    EXPECT_EQ("fds: 0 1 2\nargv: " + ping_ + " -c 1 -w 2 " + peer_.PeerAddr(), text);
 }
 
 TEST_F(PplMacAddressNet, OverstayingPingIsKilledAndReaped)
