@@ -1,15 +1,25 @@
 #!/bin/sh
 # Installs what the build and the tests need, from Debian's packages, when it is missing.
+# "install-deps.sh aarch64" installs instead what the AArch64 cross build and its runs
+# under qemu-user need (the arm64 libraries install beside the amd64 ones).
 set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libexpat1-dev libgtest-dev libgmock-dev
       libbenchmark-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux iputils-ping wrk"
+SUDO=""
+[ "$(id -u)" = 0 ] || SUDO=sudo
+if [ "${1:-}" = aarch64 ]; then
+    pkgs="g++-aarch64-linux-gnu qemu-user file libstdc++6:arm64 libexpat1-dev:arm64 libgtest-dev:arm64
+          libgmock-dev:arm64"
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        echo "adding the arm64 architecture"
+        $SUDO dpkg --add-architecture arm64
+    fi
+fi
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
-SUDO=""
-[ "$(id -u)" = 0 ] || SUDO=sudo
 echo "installing:$missing"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

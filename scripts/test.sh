@@ -1,24 +1,31 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs every test: the plain build, the
-# ASan+UBSan build, bounded fuzz runs and one brief run of each benchmark.
+# ASan+UBSan build, the AArch64 cross build under qemu-user (where plain char is unsigned,
+# as on Android's arm64), bounded fuzz runs and one brief run of each benchmark.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 jobs=$(nproc)
+# Warnings are errors in CI only, so that a newer compiler does not break a user's build.
+werror=OFF
+[ -n "${CI:-}" ] && [ "${CI}" != false ] && werror=ON
 
 echo "== plain build"
-cmake -S . -B build/test -G Ninja -DPIRL_BENCH=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DPIRL_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DPIRL_SANITIZE=ON >/dev/null
+cmake -S . -B build/asan -G Ninja -DPIRL_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
+sh scripts/test-aarch64.sh
+
 echo "== fuzz"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DPIRL_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DPIRL_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror \
+    >/dev/null
 ninja -C build/fuzz -j "$jobs" fuzzers
 sh scripts/run-fuzz.sh build/fuzz "${PIRL_FUZZ_SECONDS:-20}"
 
