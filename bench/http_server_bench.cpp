@@ -83,11 +83,11 @@ const char* enterPrivateNamespace()
 }
 
 // Runs wrk for one second; its requests per second, or a negative value with *error.
-double runWrk(unsigned short port, bool keepAlive, std::string* error)
+double runWrk(unsigned short port, bool keepAlive, int connections, std::string* error)
 {
     char command[256];
-    snprintf(command, sizeof command, "%s -t1 -c4 -d1s --timeout 2s %s http://127.0.0.1:%u/ 2>&1", kWrk,
-             keepAlive ? "" : "-H 'Connection: close'", unsigned(port));
+    snprintf(command, sizeof command, "timeout 20 %s -t%d -c%d -d1s --timeout 2s %s http://127.0.0.1:%u/ 2>&1", kWrk,
+             connections < 4 ? 1 : 4, connections, keepAlive ? "" : "-H 'Connection: close'", unsigned(port));
     FILE* out = popen(command, "r");
     if (out == nullptr) {
         *error = "popen failed";
@@ -118,6 +118,7 @@ double runWrk(unsigned short port, bool keepAlive, std::string* error)
 void BM_HttpServerWrk(benchmark::State& state)
 {
     const bool keepAlive = state.range(0) != 0;
+    const int connections = int(state.range(1));
     const char* where = enterPrivateNamespace();
     if (access(kWrk, X_OK) != 0) {
         state.SkipWithError("wrk is not installed");
@@ -136,7 +137,7 @@ void BM_HttpServerWrk(benchmark::State& state)
     double rps = -1;
     std::string error;
     for (auto _ : state) {
-        rps = runWrk(port, keepAlive, &error);
+        rps = runWrk(port, keepAlive, connections, &error);
         if (rps < 0) {
             state.SkipWithError(error.c_str());
             break;
@@ -145,10 +146,16 @@ void BM_HttpServerWrk(benchmark::State& state)
     server.StopServer(true);
     if (rps >= 0) {
         state.counters["requests_per_s"] = rps;
-        state.SetLabel(std::string(keepAlive ? "keep-alive" : "Connection: close") + ", " + where);
+        state.SetLabel(std::string(keepAlive ? "keep-alive" : "Connection: close") + ", " + std::to_string(connections) +
+                       " connections, " + where);
     }
 }
 
-BENCHMARK(BM_HttpServerWrk)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpServerWrk)
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({1, 8})
+    ->Args({0, 4})
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
