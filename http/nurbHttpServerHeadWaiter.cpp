@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <new>
@@ -23,7 +24,7 @@
 namespace {
 
 const int kIdleSlice = 1000;       // ms; the loop looks at its state at least this often
-const int kRetrySlice = 2;         // ms between hand-over tries while no worker is free
+const long kRetrySliceUs = 100;    // between hand-over tries while a pool thread is on its way
 const int kAcceptPause = 100;      // ms without accepting after an accept failure
 const int kAcceptsPerRound = 64;   // accepts before the waiting connections get their turn
 const uint32_t kMaxCapacity = 32768;
@@ -282,12 +283,12 @@ void nurbHttpServerHeadWaiter::refuse(nurbHttpServerConnectionInfo* info)
     closeConnection(info);
 }
 
-void nurbHttpServerHeadWaiter::addWaiting(nurbHttpServerConnectionInfo* info, int64_t now)
+bool nurbHttpServerHeadWaiter::addWaiting(nurbHttpServerConnectionInfo* info, int64_t now)
 {
     if (m_waitingCount + m_readyCount.load() >= m_capacity) {
         if (m_waitingCount == 0) {
             closeConnection(info);
-            return;
+            return false;
         }
         closeLongestIdle();
     }
@@ -295,6 +296,7 @@ void nurbHttpServerHeadWaiter::addWaiting(nurbHttpServerConnectionInfo* info, in
     w.info = info;
     w.deadline = info->keepAliveTime >= 0 ? now + info->keepAliveTime : INT64_MAX;
     w.lastActivity = now;
+    return true;
 }
 
 void nurbHttpServerHeadWaiter::removeWaiting(uint32_t index)
@@ -408,7 +410,10 @@ void nurbHttpServerHeadWaiter::accept(int64_t now)
         info->role = m_prototype->role;
         info->waiter = this;
         PplGetTickTime(&info->acceptTime);
-        addWaiting(info, now);
+        // Most clients send their head with the connection: it is read at once.
+        if (addWaiting(info, now)) {
+            (void)readHead(m_waitingCount - 1, now);
+        }
     }
 }
 
@@ -435,6 +440,7 @@ void nurbHttpServerHeadWaiter::takeGivenBack(int64_t now)
 // True when connections wait for a worker that none is free to take.
 bool nurbHttpServerHeadWaiter::dispatch(int64_t now)
 {
+    m_nextHandOverCheck = INT64_MAX;
     for (;;) {
         nurbHttpServerConnectionInfo* info = nullptr;
         bool expired = false;
@@ -459,8 +465,14 @@ bool nurbHttpServerHeadWaiter::dispatch(int64_t now)
         const int waiting = m_pool->GetWaitingThreadCount();
         if (waiting <= 0) {
             const int threads = int(m_pool->GetThreadCount());
-            if (threads >= int(m_maxWorkers) || threads - m_busyWorkers.load() > 0) {
-                return true;
+            if (threads - m_busyWorkers.load() > 0) {
+                return true;  // soon waiting
+            }
+            if (threads >= int(m_maxWorkers)) {
+                // Every worker is inside a connection: the first to finish takes the next
+                // ready one itself. Only the hand-over bound needs the loop.
+                m_nextHandOverCheck = m_ready[m_readyStart].deadline;
+                return false;
             }
         }
         int64_t deadline = 0;
@@ -553,12 +565,20 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
         if (!accepting && m_acceptPausedUntil < next) {
             next = m_acceptPausedUntil;
         }
-        if (blocked && now + kRetrySlice < next) {
-            next = now + kRetrySlice;
+        if (m_nextHandOverCheck < next) {
+            next = m_nextHandOverCheck;
         }
         m_held.store(m_waitingCount + m_readyCount.load());
         int64_t wait = next - now;
-        (void)PplPoll(m_pollfds, count, wait < 0 ? 0 : int(wait));
+        timespec slice{};
+        if (blocked) {
+            // A pool thread is on its way to its wait; the hand-over is tried again shortly.
+            slice.tv_nsec = kRetrySliceUs * 1000L;
+        } else if (wait > 0) {
+            slice.tv_sec = time_t(wait / 1000);
+            slice.tv_nsec = long(wait % 1000) * 1000000L;
+        }
+        (void)ppoll(m_pollfds, count, &slice, nullptr);
         now = nurbHttpServerTickMs();
         if (running->load() == 0) {
             break;

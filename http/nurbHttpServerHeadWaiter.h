@@ -87,13 +87,15 @@ private:
     };
 
     void accept(int64_t now);
-    void addWaiting(nurbHttpServerConnectionInfo* info, int64_t now);
+    // False when the connection was closed for lack of room.
+    bool addWaiting(nurbHttpServerConnectionInfo* info, int64_t now);
     void removeWaiting(uint32_t index);
     void closeLongestIdle();
     // Reads what arrived; false when the connection was closed or moved to the ready queue.
     bool readHead(uint32_t index, int64_t now);
     void pushReady(nurbHttpServerConnectionInfo* info, int64_t now);
-    // Hands ready connections to idle pool threads; true when some are left for lack of one.
+    // Hands ready connections to idle pool threads; true when some are left because a thread
+    // is about to wait for one.
     bool dispatch(int64_t now);
     void takeGivenBack(int64_t now);
     void closeAll();
@@ -122,6 +124,7 @@ private:
     std::atomic<uint32_t> m_held;
     const nurbHttpServerConnectionInfo* m_prototype;
     int64_t m_acceptPausedUntil = 0;
+    int64_t m_nextHandOverCheck = INT64_MAX;  // the ready queue's first hand-over deadline
 };
 
 #endif

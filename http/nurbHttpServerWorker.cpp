@@ -83,7 +83,9 @@ int nurbHttpServerWorker::WorkerMain(void* job)
     }
     if (waiter != nullptr) {
         waiter->WorkerBusy(false);
-        waiter->Wake();  // a connection may wait for this thread
+        if (waiter->HasReady()) {
+            waiter->Wake();  // a connection waits for this thread
+        }
     }
     return 0;
 }
