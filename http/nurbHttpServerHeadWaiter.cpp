@@ -29,6 +29,14 @@ const int kAcceptPause = 100;      // ms without accepting after an accept failu
 const int kAcceptsPerRound = 64;   // accepts before the waiting connections get their turn
 const uint32_t kMaxCapacity = 32768;
 
+const int32_t kPage = 4096;  // a read-ahead buffer grows by this much
+
+// What a read-ahead buffer holds beyond its first page.
+int64_t largePart(int32_t capacity)
+{
+    return capacity > kPage ? capacity - kPage : 0;
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -296,11 +304,13 @@ bool nurbHttpServerHeadWaiter::addWaiting(nurbHttpServerConnectionInfo* info, in
     w.info = info;
     w.deadline = info->keepAliveTime >= 0 ? now + info->keepAliveTime : INT64_MAX;
     w.lastActivity = now;
+    m_largeBytes += largePart(info->readAheadCapacity);
     return true;
 }
 
 void nurbHttpServerHeadWaiter::removeWaiting(uint32_t index)
 {
+    m_largeBytes -= largePart(m_waiting[index].info->readAheadCapacity);
     m_waiting[index] = m_waiting[--m_waitingCount];
 }
 
@@ -312,8 +322,9 @@ void nurbHttpServerHeadWaiter::closeLongestIdle()
             oldest = i;
         }
     }
-    closeConnection(m_waiting[oldest].info);
+    nurbHttpServerConnectionInfo* info = m_waiting[oldest].info;
     removeWaiting(oldest);
+    closeConnection(info);
 }
 
 void nurbHttpServerHeadWaiter::pushReady(nurbHttpServerConnectionInfo* info, int64_t now)
@@ -336,14 +347,22 @@ bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
     nurbHttpServerConnectionInfo* info = m_waiting[index].info;
     if (info->readAheadCapacity - info->readAheadLength < 1024 && info->readAheadCapacity < m_READ_AHEAD_LIMIT) {
         // Grows by pages as bytes come: an idle connection holds no buffer at all.
-        int32_t capacity = info->readAheadLength + 4096;
+        int32_t capacity = info->readAheadLength + kPage;
         if (capacity > m_READ_AHEAD_LIMIT) {
             capacity = m_READ_AHEAD_LIMIT;
         }
+        const int64_t growth = largePart(capacity) - largePart(info->readAheadCapacity);
+        if (m_largeBytes + growth > m_MAX_LARGE_HEAD_BYTES) {
+            // Large heads in the waiter's hands take too much memory as a whole: this one,
+            // still growing, is not taken.
+            removeWaiting(index);
+            closeConnection(info);
+            return false;
+        }
         char* grown = new (std::nothrow) char[size_t(capacity)];
         if (grown == nullptr) {
-            closeConnection(info);
             removeWaiting(index);
+            closeConnection(info);
             return false;
         }
         if (info->readAheadLength > 0) {
@@ -352,6 +371,7 @@ bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
         delete[] info->readAhead;
         info->readAhead = grown;
         info->readAheadCapacity = capacity;
+        m_largeBytes += growth;
     }
     size_t count = 0;
     PplStatus status = PplRecv(info->socket, info->readAhead + info->readAheadLength,
@@ -361,8 +381,8 @@ bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
     }
     if (status != PPL_STATUS_OK || count == 0) {
         // The client closed or the connection failed before a whole head came: no answer.
-        closeConnection(info);
         removeWaiting(index);
+        closeConnection(info);
         return false;
     }
     info->readAheadLength += int32_t(count);
@@ -604,8 +624,9 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
             }
             if (m_waiting[i].deadline <= now) {
                 // No head within the keep-alive time: closed without an answer.
-                closeConnection(m_waiting[i].info);
+                nurbHttpServerConnectionInfo* info = m_waiting[i].info;
                 removeWaiting(i);
+                closeConnection(info);
             }
         }
         bool acceptNow = false;

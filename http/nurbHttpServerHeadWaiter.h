@@ -23,15 +23,18 @@ class nurbHttpServerHeadWaiter {
 public:
     // A head is read ahead while at most this many bytes are held; past it the connection goes
     // to a worker, whose head receive refuses it as it refuses any head over its limit.
-    static const int32_t m_READ_AHEAD_LIMIT = 65536 + 4096;
+    static constexpr int32_t m_READ_AHEAD_LIMIT = 65536 + 4096;
     // The longest line the head receive takes (its 4096-byte buffer with the CR LF).
-    static const int32_t m_MAX_LINE = 4094;
-    static const int32_t m_MAX_HEAD = 65536;
+    static constexpr int32_t m_MAX_LINE = 4094;
+    static constexpr int32_t m_MAX_HEAD = 65536;
     // At least this many connections are held, more when the descriptor limit allows.
-    static const uint32_t m_MIN_CAPACITY = 1024;
+    static constexpr uint32_t m_MIN_CAPACITY = 1024;
     // Descriptors kept free of the waiter's share: listening sockets, workers, the rest of the
     // process.
-    static const uint32_t m_RESERVED_DESCRIPTORS = 256;
+    static constexpr uint32_t m_RESERVED_DESCRIPTORS = 256;
+    // Read-ahead bytes beyond the first 4 KiB of each waiting connection, all together: a
+    // head that would grow past it is not taken (its connection is closed).
+    static constexpr int64_t m_MAX_LARGE_HEAD_BYTES = 32 * 1024 * 1024;
 
     enum HeadState { HEAD_INCOMPLETE, HEAD_COMPLETE, HEAD_OVERSIZED };
     // Where a request head stands in the bytes read so far. Empty lines before the start line
@@ -124,6 +127,7 @@ private:
     std::atomic<uint32_t> m_held;
     const nurbHttpServerConnectionInfo* m_prototype;
     int64_t m_acceptPausedUntil = 0;
+    int64_t m_largeBytes = 0;  // see m_MAX_LARGE_HEAD_BYTES; only the loop's thread
     int64_t m_nextHandOverCheck = INT64_MAX;  // the ready queue's first hand-over deadline
 };
 

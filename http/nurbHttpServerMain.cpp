@@ -6,9 +6,6 @@
 
 #include <new>
 
-#include "PplSocket.h"
-#include "PplThread.h"
-#include "PplTime.h"
 #include "VaskStatus.h"
 #include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerWorker.h"

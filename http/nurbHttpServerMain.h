@@ -20,9 +20,7 @@ class nurbHttpServerHeadWaiter;
 // StartServer, StopServer and JoinServer belong to one owning thread.
 class nurbHttpServerMain : public VaskThread {
 public:
-    static const int m_ACCEPT_SLICE = 1000;         // ms; a stop is noticed within it
-    static const int m_HAND_OVER_TIMEOUT = 30000;   // ms a complete head waits for a free worker
-    static const int m_ERROR_PAUSE = 100;           // ms after an accept failure
+    static const int m_HAND_OVER_TIMEOUT = 30000;  // ms a complete head waits for a free worker
 
     explicit nurbHttpServerMain(VaskDeviceObserver* observer);
     // Stops (as with StopServer(true)) unless stopped, then JoinServer().

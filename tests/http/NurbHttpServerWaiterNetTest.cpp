@@ -79,6 +79,7 @@ TEST_F(HttpServerWaiterNetTest, SlowAndIdleClientsDoNotStallANormalGet)
     server.Param().maxWorkers = 2;
     server.Param().keepAliveTime = 3000;
     ASSERT_EQ(0, server.Start());
+    EXPECT_GE(server.Main().GetHeadWaiter()->GetCapacity(), nurbHttpServerHeadWaiter::m_MIN_CAPACITY);
     const int baseline = openDescriptors();
 
     const int64_t start = PirlNowMs();
