@@ -253,7 +253,7 @@ double probe(unsigned short port)
     std::string reply;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) {
+        if (poll(&p, 1, 2000) <= 0) {
             break;
         }
         char buffer[1024];
@@ -318,7 +318,9 @@ void BM_HttpServerUnderAttack(benchmark::State& state)
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (int i = 0; i < kProbes; ++i) {
+        // At most 20 s of probing, however the server answers.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int i = 0; i < kProbes && std::chrono::steady_clock::now() < until; ++i) {
             double ms = probe(port);
             if (ms < 0) {
                 ++failed;

@@ -17,18 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(data);
     const int32_t length = int32_t(size);
     int32_t headLength = -1;
-    nurbHttpServerHeadWaiter::HeadState state = nurbHttpServerHeadWaiter::ScanHead(bytes, length, &headLength);
+    nurbHttpServerHeadWaiter::HeadState state =
+        nurbHttpServerHeadWaiter::ScanHead(bytes, length, &headLength);
     int refusal = nurbHttpServerHeadWaiter::CheckHead(bytes, length);
-    if (refusal != 0 && refusal != 400 && refusal != 505) abort();
+    if (refusal != 0 && refusal != 400 && refusal != 505)
+        abort();
     if (state != nurbHttpServerHeadWaiter::HEAD_COMPLETE) {
-        if (refusal != 0) abort();
+        if (refusal != 0)
+            abort();
         return 0;
     }
-    if (headLength < 4 || headLength > length || headLength > nurbHttpServerHeadWaiter::m_MAX_HEAD) abort();
-    if (memcmp(bytes + headLength - 4, "\r\n\r\n", 4) != 0) abort();
-    if (nurbHttpServerHeadWaiter::ScanHead(bytes, headLength - 1, nullptr) == nurbHttpServerHeadWaiter::HEAD_COMPLETE)
+    if (headLength < 4 || headLength > length || headLength > nurbHttpServerHeadWaiter::m_MAX_HEAD)
+        abort();
+    if (memcmp(bytes + headLength - 4, "\r\n\r\n", 4) != 0)
+        abort();
+    if (nurbHttpServerHeadWaiter::ScanHead(bytes, headLength - 1, nullptr) ==
+        nurbHttpServerHeadWaiter::HEAD_COMPLETE)
         abort();
     // What follows the head does not change the verdict on it.
-    if (nurbHttpServerHeadWaiter::CheckHead(bytes, headLength) != refusal) abort();
+    if (nurbHttpServerHeadWaiter::CheckHead(bytes, headLength) != refusal)
+        abort();
     return 0;
 }

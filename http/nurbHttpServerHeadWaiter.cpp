@@ -21,15 +21,16 @@
 #include "VaskPplMutexLock.h"
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
-const int kIdleSlice = 1000;       // ms; the loop looks at its state at least this often
-const long kRetrySliceUs = 100;    // between hand-over tries while a pool thread is on its way
-const int kAcceptPause = 100;      // ms without accepting after an accept failure
-const int kAcceptsPerRound = 64;   // accepts before the waiting connections get their turn
+const int kIdleSlice = 1000;     // ms; the loop looks at its state at least this often
+const long kRetrySliceUs = 100;  // between hand-over tries while a pool thread is on its way
+const int kAcceptPause = 100;    // ms without accepting after an accept failure
+const int kAcceptsPerRound = 64; // accepts before the waiting connections get their turn
 const uint32_t kMaxCapacity = 32768;
 
-const int32_t kPage = 4096;  // a read-ahead buffer grows by this much
+const int32_t kPage = 4096; // a read-ahead buffer grows by this much
 
 // What a read-ahead buffer holds beyond its first page.
 int64_t largePart(int32_t capacity)
@@ -42,7 +43,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-}  // namespace
+} // namespace
 
 int64_t nurbHttpServerTickMs()
 {
@@ -125,7 +126,7 @@ int nurbHttpServerHeadWaiter::CheckHead(const char* data, int32_t length)
             continue;
         }
         if (isBlank(line[0])) {
-            continue;  // a folded line continues the field before it
+            continue; // a folded line continues the field before it
         }
         const char* colon = static_cast<const char*>(memchr(line, ':', n));
         if (colon == nullptr) {
@@ -142,24 +143,10 @@ int nurbHttpServerHeadWaiter::CheckHead(const char* data, int32_t length)
 }
 
 nurbHttpServerHeadWaiter::nurbHttpServerHeadWaiter()
-    : m_sockets(nullptr),
-      m_pool(nullptr),
-      m_maxWorkers(0),
-      m_capacity(0),
-      m_handOverTimeout(0),
-      m_wake{-1, -1},
-      m_waiting(nullptr),
-      m_waitingCount(0),
-      m_pollfds(nullptr),
-      m_mutexReady(false),
-      m_ready(nullptr),
-      m_readyStart(0),
-      m_readyCount(0),
-      m_givenBack(nullptr),
-      m_closed(false),
-      m_busyWorkers(0),
-      m_held(0),
-      m_prototype(nullptr)
+    : m_sockets(nullptr), m_pool(nullptr), m_maxWorkers(0), m_capacity(0),
+      m_handOverTimeout(0), m_wake{-1, -1}, m_waiting(nullptr), m_waitingCount(0), m_pollfds(nullptr),
+      m_mutexReady(false), m_ready(nullptr), m_readyStart(0), m_readyCount(0), m_givenBack(nullptr),
+      m_closed(false), m_busyWorkers(0), m_held(0), m_prototype(nullptr)
 {
     m_mutexReady = PplMutexInit(&m_mutex) == PPL_STATUS_OK;
 }
@@ -278,12 +265,12 @@ void nurbHttpServerHeadWaiter::refuse(nurbHttpServerConnectionInfo* info)
         date[0] = '\0';
     }
     char head[512];
-    int n = snprintf(head, sizeof head,
-                     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n%s%s%s%s%s%s\r\n",
-                     date[0] != '\0' ? "Date: " : "", date, date[0] != '\0' ? "\r\n" : "",
-                     info->serverName != nullptr ? "Server: " : "",
-                     info->serverName != nullptr ? info->serverName : "",
-                     info->serverName != nullptr ? "\r\n" : "");
+    int n = snprintf(
+        head, sizeof head,
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n%s%s%s%s%s%s\r\n",
+        date[0] != '\0' ? "Date: " : "", date, date[0] != '\0' ? "\r\n" : "",
+        info->serverName != nullptr ? "Server: " : "", info->serverName != nullptr ? info->serverName : "",
+        info->serverName != nullptr ? "\r\n" : "");
     if (n > 0 && n < int(sizeof head)) {
         // One try: a client that does not even take this much is closed all the same.
         (void)!send(info->socket, head, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -345,7 +332,8 @@ void nurbHttpServerHeadWaiter::pushReady(nurbHttpServerConnectionInfo* info, int
 bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
 {
     nurbHttpServerConnectionInfo* info = m_waiting[index].info;
-    if (info->readAheadCapacity - info->readAheadLength < 1024 && info->readAheadCapacity < m_READ_AHEAD_LIMIT) {
+    if (info->readAheadCapacity - info->readAheadLength < 1024 &&
+        info->readAheadCapacity < m_READ_AHEAD_LIMIT) {
         // Grows by pages as bytes come: an idle connection holds no buffer at all.
         int32_t capacity = info->readAheadLength + kPage;
         if (capacity > m_READ_AHEAD_LIMIT) {
@@ -486,7 +474,7 @@ bool nurbHttpServerHeadWaiter::dispatch(int64_t now)
         if (waiting <= 0) {
             const int threads = int(m_pool->GetThreadCount());
             if (threads - m_busyWorkers.load() > 0) {
-                return true;  // soon waiting
+                return true; // soon waiting
             }
             if (threads >= int(m_maxWorkers)) {
                 // Every worker is inside a connection: the first to finish takes the next
@@ -522,7 +510,7 @@ bool nurbHttpServerHeadWaiter::dispatch(int64_t now)
             }
         }
         if (info != nullptr) {
-            closeConnection(info);  // the pool is stopping
+            closeConnection(info); // the pool is stopping
             continue;
         }
         return true;

@@ -19,8 +19,9 @@ int64_t nurbHttpServerTickMs();
 
 // Lock order: the waiter's mutex is taken alone (never while a worker's mutex is held by the
 // same thread around it, nor the pool's).
-class nurbHttpServerHeadWaiter {
-public:
+class nurbHttpServerHeadWaiter
+{
+  public:
     // A head is read ahead while at most this many bytes are held; past it the connection goes
     // to a worker, whose head receive refuses it as it refuses any head over its limit.
     static constexpr int32_t m_READ_AHEAD_LIMIT = 65536 + 4096;
@@ -78,15 +79,15 @@ public:
     // Connections held right now (waiting for a head or for a worker); for tests.
     uint32_t GetHeldCount();
 
-private:
+  private:
     struct Waiting {
         nurbHttpServerConnectionInfo* info;
-        int64_t deadline;      // ms of the tick clock; INT64_MAX: none
-        int64_t lastActivity;  // the last bytes or the start of the wait
+        int64_t deadline;     // ms of the tick clock; INT64_MAX: none
+        int64_t lastActivity; // the last bytes or the start of the wait
     };
     struct Ready {
         nurbHttpServerConnectionInfo* info;
-        int64_t deadline;  // of the hand-over
+        int64_t deadline; // of the hand-over
     };
 
     void accept(int64_t now);
@@ -112,7 +113,7 @@ private:
     uint32_t m_capacity;
     int32_t m_handOverTimeout;
     int m_wake[2];
-    Waiting* m_waiting;  // the first m_waitingCount are in use; only the loop's thread
+    Waiting* m_waiting; // the first m_waitingCount are in use; only the loop's thread
     uint32_t m_waitingCount;
     struct pollfd* m_pollfds;
     // Under m_mutex: the ready queue (a ring) and the given-back list.
@@ -121,14 +122,14 @@ private:
     Ready* m_ready;
     uint32_t m_readyStart;
     std::atomic<uint32_t> m_readyCount;
-    nurbHttpServerConnectionInfo* m_givenBack;  // linked through next
-    bool m_closed;                              // the loop has ended
+    nurbHttpServerConnectionInfo* m_givenBack; // linked through next
+    bool m_closed;                             // the loop has ended
     std::atomic<int> m_busyWorkers;
     std::atomic<uint32_t> m_held;
     const nurbHttpServerConnectionInfo* m_prototype;
     int64_t m_acceptPausedUntil = 0;
-    int64_t m_largeBytes = 0;  // see m_MAX_LARGE_HEAD_BYTES; only the loop's thread
-    int64_t m_nextHandOverCheck = INT64_MAX;  // the ready queue's first hand-over deadline
+    int64_t m_largeBytes = 0;                // see m_MAX_LARGE_HEAD_BYTES; only the loop's thread
+    int64_t m_nextHandOverCheck = INT64_MAX; // the ready queue's first hand-over deadline
 };
 
 #endif

@@ -14,15 +14,8 @@
 #include "VaskStatus.h"
 
 nurbHttpServerSocket::nurbHttpServerSocket(long interval)
-    : nurbTcpSocket(interval),
-      m_readAhead(nullptr),
-      m_readAheadStart(0),
-      m_readAheadLength(0),
-      m_readAheadCapacity(0),
-      m_holdNext(false),
-      m_held(nullptr),
-      m_heldLength(0),
-      m_heldTimeout(0)
+    : nurbTcpSocket(interval), m_readAhead(nullptr), m_readAheadStart(0), m_readAheadLength(0),
+      m_readAheadCapacity(0), m_holdNext(false), m_held(nullptr), m_heldLength(0), m_heldTimeout(0)
 {
 }
 
@@ -93,8 +86,7 @@ int nurbHttpServerSocket::ReadAhead(int waitMs, int32_t limit)
     if (m_readAheadLength >= limit) {
         return VASK_OK;
     }
-    if (m_readAheadCapacity - m_readAheadStart - m_readAheadLength < 1024 &&
-        m_readAheadCapacity < limit) {
+    if (m_readAheadCapacity - m_readAheadStart - m_readAheadLength < 1024 && m_readAheadCapacity < limit) {
         int32_t capacity = m_readAheadLength + 4096;
         if (capacity > limit) {
             capacity = limit;
@@ -199,8 +191,8 @@ int nurbHttpServerSocket::SendWithTimeout(const char* data, uint64_t length, int
     uint64_t bodyPart = uint64_t(written) - headPart;
     if (headPart < m_heldLength) {
         int64_t ignored = 0;
-        int result =
-            nurbTcpSocket::SendWithTimeout(m_held + headPart, m_heldLength - headPart, &ignored, m_heldTimeout);
+        int result = nurbTcpSocket::SendWithTimeout(m_held + headPart, m_heldLength - headPart, &ignored,
+                                                    m_heldTimeout);
         delete[] m_held;
         m_held = nullptr;
         if (result != VASK_OK) {

@@ -9,8 +9,9 @@
 #include "nurbTcpSocket.h"
 
 // Used by one worker thread; Stop (of the base) may come from another.
-class nurbHttpServerSocket : public nurbTcpSocket {
-public:
+class nurbHttpServerSocket : public nurbTcpSocket
+{
+  public:
     explicit nurbHttpServerSocket(long interval);
     ~nurbHttpServerSocket() override;
 
@@ -40,10 +41,10 @@ public:
     int IsReadable(int timeoutMs) override;
     int CloseSocket() override;
 
-private:
+  private:
     char* m_readAhead;
     int32_t m_readAheadStart;
-    int32_t m_readAheadLength;  // bytes held from m_readAheadStart
+    int32_t m_readAheadLength; // bytes held from m_readAheadStart
     int32_t m_readAheadCapacity;
     bool m_holdNext;
     char* m_held;

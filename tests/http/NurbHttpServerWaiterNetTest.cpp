@@ -22,21 +22,25 @@
 
 using namespace nurbtest;
 
-namespace {
+namespace
+{
 
 int openDescriptors()
 {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr) return -1;
-    while (readdir(d) != nullptr) ++n;
+    if (d == nullptr)
+        return -1;
+    while (readdir(d) != nullptr)
+        ++n;
     closedir(d);
     return n;
 }
 
 // A server of nurbHttpServerMain, for the test hooks.
-class MainServer {
-public:
+class MainServer
+{
+  public:
     explicit MainServer(TestHandlerFactory* factory) : main_(nullptr)
     {
         address_ = {"127.0.0.1", NextPort(), 256};
@@ -51,18 +55,20 @@ public:
     int Start() { return main_.StartServer(&param_); }
     void Stop()
     {
-        if (!main_.IsStopped()) main_.StopServer(true);
+        if (!main_.IsStopped())
+            main_.StopServer(true);
         main_.JoinServer();
     }
 
-private:
+  private:
     nurbHttpServerMain main_;
     VaskServerSocketAddress address_;
     nurbHttpServerParam param_;
 };
 
-class HttpServerWaiterNetTest : public ::testing::Test {
-protected:
+class HttpServerWaiterNetTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { PIRL_REQUIRE_PRIVATE_NETNS(); }
 };
 
@@ -94,15 +100,17 @@ TEST_F(HttpServerWaiterNetTest, SlowAndIdleClientsDoNotStallANormalGet)
     }
     std::atomic<bool> stop{false};
     std::thread dribbler([&] {
-        const std::string head = "GET /slow HTTP/1.1\r\nHost: h\r\nX-Padding: " + std::string(40, 'p') + "\r\n\r\n";
+        const std::string head =
+            "GET /slow HTTP/1.1\r\nHost: h\r\nX-Padding: " + std::string(40, 'p') + "\r\n\r\n";
         for (size_t at = 0; at < head.size() && !stop.load(); ++at) {
-            for (auto& c : slow) c->Send(std::string(1, head[at]));
+            for (auto& c : slow)
+                c->Send(std::string(1, head[at]));
             for (int i = 0; i < 20 && !stop.load(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // all in the server's hands
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // all in the server's hands
 
     for (int probe = 0; probe < 3; ++probe) {
         RawClient normal;
@@ -152,17 +160,20 @@ TEST_F(HttpServerWaiterNetTest, KeepAliveClientsTakeTurns)
     for (int i = 0; i < kClients; ++i) {
         threads.emplace_back([&, i] {
             RawClient c;
-            if (!c.Connect(server.Port())) return;
+            if (!c.Connect(server.Port()))
+                return;
             while (!stop.load()) {
                 Reply reply;
-                if (!c.Send(kGet) || !c.ReadReply(&reply, 5000) || reply.status != 200) return;
+                if (!c.Send(kGet) || !c.ReadReply(&reply, 5000) || reply.status != 200)
+                    return;
                 ++answers[size_t(i)];
             }
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     stop = true;
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     for (int i = 0; i < kClients; ++i) {
         EXPECT_GE(answers[size_t(i)], 10) << "client " << i;
     }
@@ -179,7 +190,8 @@ int readWholeBody(NurbHttpServerConnection* c, std::atomic<int>* result, std::at
             *result = r;
             return r;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         *total += n;
     }
     *result = VASK_OK;
@@ -192,7 +204,8 @@ TEST_F(HttpServerWaiterNetTest, DribbledBodyEndsTheConnection)
 {
     std::atomic<int> result{-1};
     std::atomic<int64_t> total{0};
-    TestHandlerFactory factory([&](NurbHttpServerConnection* c) { return readWholeBody(c, &result, &total); });
+    TestHandlerFactory factory(
+        [&](NurbHttpServerConnection* c) { return readWholeBody(c, &result, &total); });
     NurbHttpServer server(nullptr);
     server.SetRecvTimeout(1000);
     server.SetRequestHandlerFactory(&factory, false);
@@ -224,18 +237,19 @@ TEST_F(HttpServerWaiterNetTest, ThrottledUploadIsNotCut)
 {
     std::atomic<int> result{-1};
     std::atomic<int64_t> total{0};
-    TestHandlerFactory factory([&](NurbHttpServerConnection* c) { return readWholeBody(c, &result, &total); });
+    TestHandlerFactory factory(
+        [&](NurbHttpServerConnection* c) { return readWholeBody(c, &result, &total); });
     NurbHttpServer server(nullptr);
     server.SetRecvTimeout(300);
     server.SetRequestHandlerFactory(&factory, false);
     const unsigned short port = NextPort();
     ASSERT_EQ(0, server.StartServer(port, "127.0.0.1", 16));
 
-    const int kPieces = 24, kPiece = 2048;  // 48 KiB at 20 KiB/s: about 8 receive times
+    const int kPieces = 24, kPiece = 2048; // 48 KiB at 20 KiB/s: about 8 receive times
     RawClient client;
     ASSERT_TRUE(client.Connect(port));
-    ASSERT_TRUE(client.Send("POST /up HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(kPieces * kPiece) +
-                            "\r\n\r\n"));
+    ASSERT_TRUE(client.Send(
+        "POST /up HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(kPieces * kPiece) + "\r\n\r\n"));
     for (int i = 0; i < kPieces; ++i) {
         ASSERT_TRUE(client.Send(std::string(kPiece, 'u')));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -308,8 +322,8 @@ TEST_F(HttpServerWaiterNetTest, FullWaiterClosesTheLongestIdle)
         if (i >= 4) {
             ASSERT_TRUE(idle.back()->Send("GET"));
         }
-        ASSERT_TRUE(PirlWaitUntil([&] { return server.Main().GetHeadWaiter()->GetHeldCount() == unsigned(i + 1); },
-                                  3000, 2));
+        ASSERT_TRUE(PirlWaitUntil(
+            [&] { return server.Main().GetHeadWaiter()->GetHeldCount() == unsigned(i + 1); }, 3000, 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     RawClient next;
@@ -382,7 +396,8 @@ TEST_F(HttpServerWaiterNetTest, PipelinedRequestsAreAnsweredInOrder)
     ASSERT_EQ(0, server.StartServer(port, "127.0.0.1", 16));
     RawClient client;
     ASSERT_TRUE(client.Connect(port));
-    ASSERT_TRUE(client.Send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nGET /two HTTP/1.1\r\nHost: h\r\n\r\nGET /thr"));
+    ASSERT_TRUE(
+        client.Send("GET /one HTTP/1.1\r\nHost: h\r\n\r\nGET /two HTTP/1.1\r\nHost: h\r\n\r\nGET /thr"));
     Reply reply;
     ASSERT_TRUE(client.ReadReply(&reply));
     EXPECT_EQ("/one", reply.body);
@@ -412,9 +427,10 @@ TEST(HttpServerHeadScanTest, HeadStates)
         {"GET / HTTP/1.1\r\n" + std::string(70000, 'x'), nurbHttpServerHeadWaiter::HEAD_OVERSIZED},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(k.state, nurbHttpServerHeadWaiter::ScanHead(k.bytes.data(), int32_t(k.bytes.size()), nullptr))
+        EXPECT_EQ(k.state,
+                  nurbHttpServerHeadWaiter::ScanHead(k.bytes.data(), int32_t(k.bytes.size()), nullptr))
             << k.bytes.substr(0, 40);
     }
 }
 
-}  // namespace
+} // namespace
