@@ -24,8 +24,10 @@
 namespace
 {
 
-const int kIdleSlice = 1000;     // ms; the loop looks at its state at least this often
-const long kRetrySliceUs = 100;  // between hand-over tries while a pool thread is on its way
+const int kIdleSlice = 1000;    // ms; the loop looks at its state at least this often
+const long kRetrySliceUs = 100; // between hand-over tries while a pool thread is on its way
+const int kQuickRetries = 50;   // hand-over tries in quick steps before slower ones
+const long kSlowRetryMs = 2;
 const int kAcceptPause = 100;    // ms without accepting after an accept failure
 const int kAcceptsPerRound = 64; // accepts before the waiting connections get their turn
 const uint32_t kMaxCapacity = 32768;
@@ -479,7 +481,10 @@ bool nurbHttpServerHeadWaiter::dispatch(int64_t now)
             if (threads >= int(m_maxWorkers)) {
                 // Every worker is inside a connection: the first to finish takes the next
                 // ready one itself. Only the hand-over bound needs the loop.
-                m_nextHandOverCheck = m_ready[m_readyStart].deadline;
+                VaskPplMutexLock guard(&m_mutex);
+                if (m_readyCount.load() > 0) {
+                    m_nextHandOverCheck = m_ready[m_readyStart].deadline;
+                }
                 return false;
             }
         }
@@ -579,9 +584,13 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
         m_held.store(m_waitingCount + m_readyCount.load());
         int64_t wait = next - now;
         timespec slice{};
-        if (blocked) {
+        m_blockedRounds = blocked ? m_blockedRounds + 1 : 0;
+        if (blocked && m_blockedRounds <= kQuickRetries) {
             // A pool thread is on its way to its wait; the hand-over is tried again shortly.
             slice.tv_nsec = kRetrySliceUs * 1000L;
+        } else if (blocked) {
+            // It takes longer (a handler being made for it, say): no need to spin.
+            slice.tv_nsec = kSlowRetryMs * 1000000L;
         } else if (wait > 0) {
             slice.tv_sec = time_t(wait / 1000);
             slice.tv_nsec = long(wait % 1000) * 1000000L;

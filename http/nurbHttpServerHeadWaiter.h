@@ -128,6 +128,7 @@ class nurbHttpServerHeadWaiter
     std::atomic<uint32_t> m_held;
     const nurbHttpServerConnectionInfo* m_prototype;
     int64_t m_acceptPausedUntil = 0;
+    int m_blockedRounds = 0;                 // loop rounds in a row with a hand-over left to try
     int64_t m_largeBytes = 0;                // see m_MAX_LARGE_HEAD_BYTES; only the loop's thread
     int64_t m_nextHandOverCheck = INT64_MAX; // the ready queue's first hand-over deadline
 };
