@@ -350,14 +350,15 @@ void BM_HttpServerUnderAttack(benchmark::State& state)
     state.SetLabel("200 slow-head and 2000 idle connections, " + std::string(where));
 }
 
-BENCHMARK(BM_HttpServerUnderAttack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpServerWrkDistinct)->Arg(64)->Arg(256)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-
 BENCHMARK(BM_HttpServerWrk)
     ->Args({1, 1})
     ->Args({1, 4})
     ->Args({1, 8})
     ->Args({0, 4})
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The runs with many connections come after the throughput runs, which they would disturb.
+BENCHMARK(BM_HttpServerUnderAttack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpServerWrkDistinct)->Arg(64)->Arg(256)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
