@@ -15,8 +15,17 @@
 // ---- description: device descriptions (4301-4305, 4312) ----
 
 // ---- soap: SOAP documents and requests (4405, 4409) ----
+enum {
+    UPNP_ERR_SOAP_MALFORMED = 4405, // not a SOAP document of the expected shape
+    UPNP_ERR_SOAP_ID_IN_USE = 4409, // the SOAP request id is already reserved
+};
 
 // ---- scpd: SCPD model and typed arguments ----
+enum {
+    UPNP_ERR_SCPD_ARGUMENT = 7000,    // bad argument, capacity reached, wrong state, value unset
+    UPNP_ERR_SCPD_NO_TABLE = 7005,    // a table or value array is missing
+    UPNP_ERR_SCPD_NO_SUCH_NAME = 7007, // the action has no argument of that name
+};
 
 // ---- gena: GENA messages, device and control point (4504-4524) ----
 
