@@ -11,8 +11,19 @@
 // ---- ssdp: device registry and pending responses (4211-4215) ----
 
 // ---- http: URL parsing and resolution (6701, 6702) ----
+enum {
+    UPNP_ERR_URL_RESOLVE = 6701,   // a reference could not be resolved or its path normalised
+    UPNP_ERR_URL_MALFORMED = 6702, // not an absolute http URL of the accepted form
+};
 
 // ---- description: device descriptions (4301-4305, 4312) ----
+enum {
+    UPNP_ERR_DESC_INVALID = 4301,          // not a usable device description; the parse stops
+    UPNP_ERR_DESC_REQUIRED = 4302,         // required content missing; the parse goes on
+    UPNP_ERR_DESC_DUPLICATE = 4303,        // a one-value element given twice; the first value stays
+    UPNP_ERR_DESC_TOO_MANY_DEVICES = 4305, // a device beyond the 32 slots; the parse goes on
+    UPNP_ERR_DESC_EXTENSION = 4312,        // an extension block without its required content; stops
+};
 
 // ---- soap: SOAP documents and requests (4405, 4409) ----
 enum {
