@@ -43,11 +43,8 @@ enum {
 };
 
 // ---- scpd: SCPD model and typed arguments ----
-enum {
-    UPNP_ERR_SCPD_ARGUMENT = 7000,    // bad argument, capacity reached, wrong state, value unset
-    UPNP_ERR_SCPD_NO_TABLE = 7005,    // a table or value array is missing
-    UPNP_ERR_SCPD_NO_SUCH_NAME = 7007, // the action has no argument of that name
-};
+// Uses the values codes: 7000 (argument, capacity, state, unset value), 7005 (table
+// missing), 7007 (no argument of that name).
 
 // ---- gena: GENA messages, device and control point (4504-4524) ----
 

@@ -80,14 +80,14 @@ int UpnpScpd::Cache(bool force)
     VaskLock lock(&m_lock);
     if (!force) {
         if (m_state == STATE_FETCH_FAILED) {
-            return UPNP_ERR_SCPD_ARGUMENT;
+            return UPNP_ERR_INVALID;
         }
         if (m_state != STATE_NOT_FETCHED) {
             return 0;
         }
     }
     if (!m_getter || !m_getter->GetURL()) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     clearContents();
     char* document = nullptr;
@@ -114,7 +114,7 @@ int UpnpScpd::Parse(const char* document)
     VaskLock lock(&m_lock);
     if (!document || (m_state != STATE_EMPTY && m_state != STATE_PARSE_FAILED) ||
         (m_getter && m_getter->GetURL())) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     clearContents();
     bool noReader = false;
@@ -203,10 +203,10 @@ void UpnpScpd::Uncancel()
 int UpnpScpd::AddAction(UpnpScpdAction* action)
 {
     if (!m_actions) {
-        return UPNP_ERR_SCPD_NO_TABLE;
+        return UPNP_ERR_NOT_INITIALISED;
     }
     if (!action || m_actionCount >= m_actionCapacity) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     m_actions[m_actionCount++] = action;
     return 0;
@@ -215,10 +215,10 @@ int UpnpScpd::AddAction(UpnpScpdAction* action)
 int UpnpScpd::AddStateVariable(UpnpScpdStateVariable* variable)
 {
     if (!m_stateVariables) {
-        return UPNP_ERR_SCPD_NO_TABLE;
+        return UPNP_ERR_NOT_INITIALISED;
     }
     if (!variable || m_stateVariableCount >= m_stateVariableCapacity) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     m_stateVariables[m_stateVariableCount++] = variable;
     return 0;

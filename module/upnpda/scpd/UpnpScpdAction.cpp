@@ -94,10 +94,10 @@ int UpnpScpdAction::SetName(const char* name)
 int UpnpScpdAction::AddArgument(UpnpScpdActionArgument* argument)
 {
     if (!m_arguments) {
-        return UPNP_ERR_SCPD_NO_TABLE;
+        return UPNP_ERR_NOT_INITIALISED;
     }
     if (!argument || m_argumentCount >= m_argumentCapacity) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     m_arguments[m_argumentCount++] = argument;
     return 0;

@@ -61,10 +61,10 @@ int UpnpScpdStateVariable::SetDefaultValue(const char* value)
 int UpnpScpdStateVariable::AddAllowedValue(const char* value)
 {
     if (!m_allowedValues) {
-        return UPNP_ERR_SCPD_NO_TABLE;
+        return UPNP_ERR_NOT_INITIALISED;
     }
     if (!value || m_allowedValueCount >= m_allowedValueCapacity) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     char* copy = upnpScpdCopy(value);
     if (!copy) {
@@ -77,7 +77,7 @@ int UpnpScpdStateVariable::AddAllowedValue(const char* value)
 int UpnpScpdStateVariable::SetAllowedValueRange(UpnpScpdAllowedValueRange* range)
 {
     if (!range) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     if (range != m_range) {
         delete m_range;

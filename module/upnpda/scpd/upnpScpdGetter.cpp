@@ -6,23 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "VaskStatus.h"
-
-// TEMPORARY until the description getter is merged: without it every fetch is refused.
-#if __has_include("UpnpDescriptionGetter.h")
 #include "UpnpDescriptionGetter.h"
-#define UPNP_SCPD_HAVE_GETTER 1
-#else
-class UpnpDescriptionGetter
-{
-  public:
-    bool IsMemoryAllocated() const { return true; }
-    int SetXAvPhysicalUnitInfo(const char*) { return 0; }
-    int SetXAvClientInfo(const char*) { return 0; }
-    int GetDescription(const char*, char**, int) { return VASK_ERR_NOT_SUPPORTED; }
-    int Cancel() { return 0; }
-};
-#endif
+#include "VaskStatus.h"
 
 namespace
 {

@@ -2,13 +2,13 @@
 #ifndef UPNP_SCPD_TEXT_INTERNAL_H
 #define UPNP_SCPD_TEXT_INTERNAL_H
 
+#include "UpnpMmUtil.h"
 #include "UpnpStatus.h"
-#include "VaskUtil.h"
 
 // A new[] copy; null for null or when memory is short.
 inline char* upnpScpdCopy(const char* text)
 {
-    return text ? vaskUtilStrDup(text) : nullptr;
+    return UpnpMmUtilCreateCopyString(text);
 }
 
 // Replaces *field with a copy of text: 0; 7000 for null (the field is kept); 2002 (the
@@ -16,10 +16,10 @@ inline char* upnpScpdCopy(const char* text)
 inline int upnpScpdReplace(char** field, const char* text)
 {
     if (!text) {
-        return UPNP_ERR_SCPD_ARGUMENT;
+        return UPNP_ERR_INVALID;
     }
     delete[] * field;
-    *field = vaskUtilStrDup(text);
+    *field = UpnpMmUtilCreateCopyString(text);
     return *field ? 0 : VASK_ERR_NO_MEMORY;
 }
 

@@ -205,7 +205,7 @@ TEST(UpnpScpd, PrefixedElementsAndUndescribedOnes)
 TEST(UpnpScpd, ParseStatesAndFailures)
 {
     UpnpScpd scpd(nullptr);
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, scpd.Parse(nullptr));
+    EXPECT_EQ(UPNP_ERR_INVALID, scpd.Parse(nullptr));
     // A broken document leaves nothing behind and can be parsed again.
     const std::string cut = Scpd(kBrowse, Variable("V")).substr(0, 300);
     int result = scpd.Parse(cut.c_str());
@@ -219,28 +219,28 @@ TEST(UpnpScpd, ParseStatesAndFailures)
     EXPECT_EQ(UpnpScpd::STATE_PARSED, scpd.GetState());
     EXPECT_EQ(1u, scpd.GetActionCount());
     // Parsed: a second Parse is refused until Clear.
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, scpd.Parse(Scpd("", "").c_str()));
+    EXPECT_EQ(UPNP_ERR_INVALID, scpd.Parse(Scpd("", "").c_str()));
     scpd.Clear();
     EXPECT_EQ(UpnpScpd::STATE_EMPTY, scpd.GetState());
     EXPECT_EQ(0u, scpd.GetActionCount());
-    EXPECT_EQ(0, scpd.Cache(false));                     // nothing to fetch
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, scpd.Cache(true)); // no URL
+    EXPECT_EQ(0, scpd.Cache(false));               // nothing to fetch
+    EXPECT_EQ(UPNP_ERR_INVALID, scpd.Cache(true)); // no URL
 
     // Made with a URL: Parse is refused.
     UpnpScpd remote("http://198.18.0.1:1/scpd.xml");
     EXPECT_EQ(UpnpScpd::STATE_NOT_FETCHED, remote.GetState());
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, remote.Parse(Scpd(kBrowse, "").c_str()));
+    EXPECT_EQ(UPNP_ERR_INVALID, remote.Parse(Scpd(kBrowse, "").c_str()));
 }
 
 TEST(UpnpScpd, TablesTakeOwnershipUpToCapacity)
 {
     UpnpScpd scpd(nullptr);
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, scpd.AddAction(nullptr));
+    EXPECT_EQ(UPNP_ERR_INVALID, scpd.AddAction(nullptr));
     for (int i = 0; i < UpnpScpd::ACTION_CAPACITY; ++i) {
         ASSERT_EQ(0, scpd.AddAction(new UpnpScpdAction()));
     }
     UpnpScpdAction extra;
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, scpd.AddAction(&extra)); // the caller keeps it
+    EXPECT_EQ(UPNP_ERR_INVALID, scpd.AddAction(&extra)); // the caller keeps it
 
     UpnpScpdAction action;
     for (int i = 0; i < UpnpScpdAction::ARGUMENT_CAPACITY; ++i) {
@@ -250,8 +250,8 @@ TEST(UpnpScpd, TablesTakeOwnershipUpToCapacity)
         ASSERT_EQ(0, action.AddArgument(argument));
     }
     UpnpScpdActionArgument spare;
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, action.AddArgument(&spare));
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, action.SetName(nullptr));
+    EXPECT_EQ(UPNP_ERR_INVALID, action.AddArgument(&spare));
+    EXPECT_EQ(UPNP_ERR_INVALID, action.SetName(nullptr));
     ASSERT_EQ(0, action.SetName("Act"));
 
     // The deep copy shares nothing with its source.
@@ -266,8 +266,8 @@ TEST(UpnpScpd, TablesTakeOwnershipUpToCapacity)
     EXPECT_EQ(16u, copy.GetArgumentCount(UPNP_SCPD_DIRECTION_IN));
 
     UpnpScpdStateVariable variable;
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, variable.AddAllowedValue(nullptr));
-    EXPECT_EQ(UPNP_ERR_SCPD_ARGUMENT, variable.SetAllowedValueRange(nullptr));
+    EXPECT_EQ(UPNP_ERR_INVALID, variable.AddAllowedValue(nullptr));
+    EXPECT_EQ(UPNP_ERR_INVALID, variable.SetAllowedValueRange(nullptr));
     ASSERT_EQ(0, variable.SetAllowedValueRange(new UpnpScpdAllowedValueRange()));
     ASSERT_EQ(0, variable.SetAllowedValueRange(new UpnpScpdAllowedValueRange())); // replaces
 }
