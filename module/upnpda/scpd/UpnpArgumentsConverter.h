@@ -50,8 +50,8 @@ class UpnpArgumentsConverter
     virtual int SetValue(const char* name, const UpnpCsvString& value);
     virtual int SetValue(const char* name, const VaskCsvString& value);
 
-  protected:
-    // The text inside the action, which a derived converter may take from elsewhere.
+    // The text inside the action (0, or the action's error) and the store of a copy; a
+    // derived converter may take them from elsewhere, every typed form goes through them.
     virtual int getConstValue(const char* name, const char** text) const;
     virtual int setValue(const char* name, const char* text);
 
