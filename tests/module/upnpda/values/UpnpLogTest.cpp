@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PirlAllocFail.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,4 +133,14 @@ TEST_F(UpnpLogTest, LogStringHandsTheTextOverUnchanged)
     UpnpLog::LogString(UPNP_LOG_WARN, "as is %d");
     ASSERT_EQ(1u, adaptor.lines.size());
     EXPECT_EQ("as is %d", adaptor.lines[0].second);
+}
+
+TEST_F(UpnpLogTest, MessageWithoutItsLineBufferIsDropped)
+{
+    g_failAfter = 0;
+    UpnpLog::Log(UPNP_LOG_ERROR, "lost");
+    g_failAfter = -1;
+    EXPECT_TRUE(adaptor.lines.empty());
+    UpnpLog::Log(UPNP_LOG_ERROR, "kept");
+    EXPECT_EQ(1u, adaptor.lines.size());
 }
