@@ -68,6 +68,12 @@ TEST_F(UpnpLogTest, MacroUsesBaseNameOfSourceFile)
     UPNP_LOG(UPNP_LOG_INFO, "here");
     ASSERT_EQ(1u, adaptor.lines.size());
     EXPECT_EQ(0u, adaptor.lines[0].second.find("[INFO ] UpnpLogTest.cpp:")) << adaptor.lines[0].second;
+    adaptor.lines.clear();
+    UpnpLogCf("/src/module/x.c", 5, UPNP_LOG_INFO, "c");
+    UpnpLog::Log("rel/y.cpp", 6, UPNP_LOG_INFO, "d");
+    ASSERT_EQ(2u, adaptor.lines.size());
+    EXPECT_EQ("[INFO ] x.c:5 | c", adaptor.lines[0].second);
+    EXPECT_EQ("[INFO ] y.cpp:6 | d", adaptor.lines[1].second);
     EXPECT_STREQ("b.cpp", upnpLogBaseName("/a/b.cpp"));
     EXPECT_STREQ("b.cpp", upnpLogBaseName("b.cpp"));
 }
