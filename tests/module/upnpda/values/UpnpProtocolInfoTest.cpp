@@ -41,6 +41,8 @@ TEST(UpnpProtocolInfoTest, Fields)
     EXPECT_STREQ("audio/mpeg", info.GetField(3));
     char buffer[64];
     EXPECT_EQ(UPNP_ERR_INVALID, info.Serialize(buffer, 64));
+    const UpnpCsv& list = info;
+    EXPECT_EQ(UPNP_ERR_INVALID, list.Serialize(buffer, 64L));
     EXPECT_EQ(UPNP_ERR_INVALID, info.AddElementString("x")); // full
 }
 
