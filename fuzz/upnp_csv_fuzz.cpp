@@ -36,7 +36,8 @@ std::vector<std::string> elements(const UpnpCsv& list)
     return out;
 }
 
-// Writes the list whole and cut short; the cut write stays inside its buffer.
+// Writes the list whole and cut short; the cut write stays inside its buffer and, where
+// the class writes at all, is terminated.
 void serialize(const UpnpCsv& list, size_t cut, std::string* whole)
 {
     std::vector<char> buffer(list.GetCount() * 2 + 4096 * 2 + 2, '#');
@@ -45,8 +46,9 @@ void serialize(const UpnpCsv& list, size_t cut, std::string* whole)
         *whole = buffer.data();
     }
     std::vector<char> small(cut + 1, '#');
-    list.Serialize(small.data(), static_cast<long>(cut));
-    if (small[cut] != '#' || (cut > 0 && strnlen(small.data(), cut) >= cut)) {
+    int cutRc = list.Serialize(small.data(), static_cast<long>(cut));
+    bool wrote = cutRc == UPNP_OK || cutRc == UPNP_ERR_TRUNCATED; // not "not supported"
+    if (small[cut] != '#' || (wrote && cut > 0 && strnlen(small.data(), cut) >= cut)) {
         abort();
     }
 }
