@@ -71,6 +71,8 @@ class upnpSsdpDevice : public upnpSsdpBase
     unsigned int GetMessagesPerSet() const { return m_messagesPerSet; }
     // Pending search responses (read by tests while the device runs).
     int GetPendingResponseCount() const { return m_pendingCount.load(); }
+    // Not owned; handed on by the device stack for the access reports of its searches.
+    VaskDeviceObserver* GetObserver() const { return m_observer; }
 
   private:
     struct AdvertisementTask {
