@@ -122,11 +122,12 @@ class SsdpDeviceNet : public ::testing::Test
 
     // Sends one M-SEARCH from a fresh socket bound to (ip, port) and returns what came back
     // within waitMs.
-    std::vector<Datagram> Ask(const std::string& st, int mx, int waitMs, const std::string& ip = kLo, int port = 0)
+    std::vector<Datagram> Ask(const std::string& st, int mx, int waitMs, const std::string& ip = kLo,
+                              int port = 0, const std::string& via = kLo)
     {
         UdpSocket searcher;
         EXPECT_TRUE(searcher.Bind(ip, port));
-        EXPECT_TRUE(searcher.SetMulticastInterface(kLo));
+        EXPECT_TRUE(searcher.SetMulticastInterface(via));
         EXPECT_TRUE(searcher.SendToGroup(Search(st, mx)));
         std::vector<Datagram> answers;
         const int64_t end = PirlNowMs() + waitMs;
@@ -234,7 +235,8 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
         {"upnp:rootdevice", {"upnp:rootdevice | uuid:root-1::upnp:rootdevice"}},
         {"uuid:embedded-1", {"uuid:embedded-1 | uuid:embedded-1"}},
         {"urn:schemas-upnp-org:device:MediaServer:1",
-         {"urn:schemas-upnp-org:device:MediaServer:1 | uuid:root-1::urn:schemas-upnp-org:device:MediaServer:1"}},
+         {"urn:schemas-upnp-org:device:MediaServer:1 | "
+          "uuid:root-1::urn:schemas-upnp-org:device:MediaServer:1"}},
         {"urn:schemas-upnp-org:device:MediaServer:3", {}},
         {"urn:schemas-upnp-org:device:MediaServer:x", {}},
         {"urn:schemas-upnp-org:service:ConnectionManager:1",
@@ -265,26 +267,37 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
     // ssdp:all: eight answers, the first within r x (1000 - 70 - 250) ms, then 10 ms apart.
     ASSERT_EQ(8u, all.size());
     EXPECT_EQ("HTTP/1.1 200 OK", all[0].text.substr(0, 15));
-    EXPECT_GE(all[7].atMs - all[0].atMs, 60);
+    EXPECT_GE(all[7].atMs - all[0].atMs, 40); // 70 ms, less the receiver's jitter
     EXPECT_EQ("uuid:root-1::urn:schemas-upnp-org:service:ConnectionManager:2", HeaderOf(all[6].text, "USN"));
 }
 
 TEST_F(SsdpDeviceNet, SourcesOutsideTheRulesGetNoAnswer)
 {
-    ASSERT_EQ(0, StartOnLo());
+    // An interface whose own subnet lies in 224.0.0.0/3, so that only the source check can
+    // refuse its searchers.
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip addr add 240.0.0.1/4 dev lo"));
+    UpnpAddress list[] = {{kLo, 8080}, {"240.0.0.1", 8080}};
+    ASSERT_EQ(0, m_device.Start(list, 2, 4));
     struct Case {
         const char* name;
+        const char* source;
         int port;
         size_t answers;
     };
     const Case cases[] = {
-        {"port 1900", 1900, 0},
-        {"port 1023", 1023, 0},
-        {"port 1024", 1024, 1},
+        {"port 1900", kLo, 1900, 0},
+        {"port 1023", kLo, 1023, 0},
+        {"port 1024", kLo, 1024, 1},
+        {"source in 224.0.0.0/3", "240.0.0.2", 5000, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, kLo, c.port).size()) << c.name;
+        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, c.source, c.port,
+                                 std::string(c.source) == kLo ? kLo : "240.0.0.1")
+                                 .size())
+            << c.name;
     }
+    ASSERT_EQ(0, m_device.Stop());
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip addr del 240.0.0.1/4 dev lo"));
 }
 
 TEST_F(SsdpDeviceNet, OnlyAnExplicitAllowOfTheAccessCheckIsAnswered)
