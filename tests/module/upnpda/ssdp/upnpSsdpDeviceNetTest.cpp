@@ -17,6 +17,7 @@
 #include "SsdpTestSupport.h"
 #include "UpnpStatus.h"
 #include "VaskArrayMapT.h"
+#include "VaskHttpUtil.h"
 #include "upnpSsdpDevice.h"
 
 using namespace ssdptest;
@@ -368,7 +369,8 @@ TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
 
 TEST_F(SsdpDeviceNet, AliveTooLongFailsTheStartAndLeavesNothingOpen)
 {
-    const std::string info(200, 'i');
+    // X-AV values at their longest: the service-type alive no longer fits one datagram.
+    const std::string info(VaskHttpUtil::m_MAX_XAV_INFO_LENGTH, 'i');
     ASSERT_EQ(0, m_device.SetXAvPhysicalUnitInfo(info.c_str()));
     ASSERT_EQ(0, m_device.SetXAvServerInfo(info.c_str()));
     const int before = OpenDescriptors();
