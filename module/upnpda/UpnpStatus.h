@@ -7,6 +7,17 @@
 #include "VaskStatus.h"
 
 // ---- values: conversions, files, escaping, CSV lists, dates (7000-7007) ----
+enum {
+    UPNP_OK = 0,
+    UPNP_ERR_INVALID = 7000,         // invalid argument, malformed value text, or not supported
+    UPNP_ERR_FILE_OPEN = 7001,       // the (source) file cannot be opened
+    UPNP_ERR_FILE_READ = 7002,       // the file cannot be read whole (too large, size unknown, short read)
+    UPNP_ERR_FILE_WRITE = 7003,      // the destination file cannot be opened or written
+    UPNP_ERR_TRUNCATED = 7004,       // the output was cut: the caller's array or table is too small
+    UPNP_ERR_NOT_INITIALISED = 7005, // storage, table or schema missing (construction failed)
+    UPNP_ERR_NO_ACTION = 7006,       // no action of that name
+    UPNP_ERR_NO_ARGUMENT = 7007,     // no argument of that name
+};
 
 // ---- ssdp: device registry and pending responses (4211-4215) ----
 enum {
