@@ -412,12 +412,19 @@ TEST_F(DaemonNet, NotifyFromAnotherHostReachesThePoolAndEveryPoint)
     ASSERT_TRUE(InPool(udn, &status));
     EXPECT_EQ(upnpCpDiscovery::NEW, status);
 
+    // Malformed or foreign messages from the same host, then a good one: once the good one
+    // has arrived, the others were dropped before any control point saw them.
     const std::string stranger = "uuid:99999999-2222-3333-4444-555555555555";
+    const std::string overlong = "uuid:" + std::string(64, 'o'); // 69 characters
     ASSERT_EQ(0, SendFromPeer(peer, Alive(stranger, "198.18.0.66"), 2)) << "location on another host";
+    ASSERT_EQ(0, SendFromPeer(peer, Alive(overlong, peer.PeerAddr()), 2));
+    ASSERT_EQ(0, SendFromPeer(peer, "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n", 2)) << "cut head";
     ASSERT_EQ(0, SendFromPeer(peer, Alive(udn + "-2", peer.PeerAddr()), 2));
     ASSERT_TRUE(PirlWaitUntil([&] { return b.Saw(udn + "-2"); }, 10000));
     EXPECT_FALSE(b.Saw(stranger));
     EXPECT_FALSE(InPool(stranger));
+    EXPECT_FALSE(b.Saw(overlong));
+    EXPECT_FALSE(InPool(overlong.substr(0, 68)));
 }
 
 TEST_F(DaemonNet, RefreshSearchesAndFillsThePool)
