@@ -12,6 +12,11 @@ upnpCpSerializer::upnpCpSerializer() : VaskString(), m_position(0), m_error(0) {
 
 upnpCpSerializer::upnpCpSerializer(const VaskString& text) : VaskString(text), m_position(0), m_error(0) {}
 
+upnpCpSerializer::upnpCpSerializer(const upnpCpSerializer& other)
+    : VaskString(other), m_position(0), m_error(0)
+{
+}
+
 upnpCpSerializer::~upnpCpSerializer() {}
 
 void upnpCpSerializer::put(const char* bytes, size_t n)
@@ -147,7 +152,8 @@ int upnpCpSerializer::Restore(unsigned int& value)
         return rc;
     }
     uint32_t n = 0;
-    if (PplStrToUInt32(field, &n) != PPL_STATUS_OK) {
+    // A NUL inside the field would let a prefix pass as the whole number.
+    if (strlen(field) != WIDTH_U32 || PplStrToUInt32(field, &n) != PPL_STATUS_OK) {
         return fail(UPNP_ERR_INVALID);
     }
     value = n;
@@ -162,7 +168,8 @@ int upnpCpSerializer::Restore(int& value)
         return rc;
     }
     int32_t n = 0;
-    if (PplStrToInt32(field, &n) != PPL_STATUS_OK) {
+    // A NUL inside the field would let a prefix pass as the whole number.
+    if (strlen(field) != WIDTH_I32 || PplStrToInt32(field, &n) != PPL_STATUS_OK) {
         return fail(UPNP_ERR_INVALID);
     }
     value = n;
@@ -177,7 +184,8 @@ int upnpCpSerializer::Restore(int64_t& value)
         return rc;
     }
     int64_t n = 0;
-    if (PplStrToInt64(field, &n) != PPL_STATUS_OK) {
+    // A NUL inside the field would let a prefix pass as the whole number.
+    if (strlen(field) != WIDTH_I64 || PplStrToInt64(field, &n) != PPL_STATUS_OK) {
         return fail(UPNP_ERR_INVALID);
     }
     value = n;

@@ -22,6 +22,9 @@ class upnpCpSerializer : public VaskString
     upnpCpSerializer(); // a writer over an empty text
     // A reader over a copy of text; a null text makes every read fail with 7005.
     explicit upnpCpSerializer(const VaskString& text);
+    // A copy is a new reader over the same text, from its start with no error.
+    upnpCpSerializer(const upnpCpSerializer& other);
+    upnpCpSerializer& operator=(const upnpCpSerializer&) = delete;
     ~upnpCpSerializer() override;
 
     // Writers: append the encoding to the text. A null string is written as length 0.

@@ -148,6 +148,7 @@ TEST(upnpCpSerializerTest, FailedReadsAreStickyAndLeaveOutputsAlone)
     };
     for (const Case& c : cases) {
         upnpCpSerializer reader{VaskString(c.text)};
+        upnpCpSerializer copy(reader); // a copy reads from the start, like the original
         bool b = false;
         int i = 0;
         VaskString s("kept");
@@ -164,7 +165,24 @@ TEST(upnpCpSerializerTest, FailedReadsAreStickyAndLeaveOutputsAlone)
         EXPECT_TRUE(later);
         EXPECT_EQ(42, l);
         EXPECT_STREQ("abc", buffer);
+
+        bool first = false;
+        int again = copy.Restore(first);
+        EXPECT_EQ(c.text[0] == '\0' ? UPNP_ERR_INVALID : 0, again) << c.text;
     }
+}
+
+TEST(upnpCpSerializerTest, NulInsideANumberFailsTheField)
+{
+    VaskString text("");
+    text.append("00000\0"
+                "0001"
+                "0",
+                11);
+    upnpCpSerializer reader(text);
+    unsigned int u = 5;
+    EXPECT_EQ(UPNP_ERR_INVALID, reader.Restore(u));
+    EXPECT_EQ(5u, u);
 }
 
 TEST(upnpCpSerializerTest, ReaderWithoutTextFailsWithState)
