@@ -129,6 +129,7 @@ class SsdpDeviceNet : public ::testing::Test
         EXPECT_TRUE(searcher.Bind(ip, port));
         EXPECT_TRUE(searcher.SetMulticastInterface(via));
         EXPECT_TRUE(searcher.SendToGroup(Search(st, mx)));
+        m_askedAt = PirlNowMs();
         std::vector<Datagram> answers;
         const int64_t end = PirlNowMs() + waitMs;
         for (int64_t now = PirlNowMs(); now < end; now = PirlNowMs()) {
@@ -142,6 +143,7 @@ class SsdpDeviceNet : public ::testing::Test
     }
 
     std::string m_root;
+    int64_t m_askedAt = 0; // when Ask sent its search
     upnpSsdpDevice m_device{nullptr};
     UpnpAddress m_lo = {kLo, 8080};
 };
@@ -267,7 +269,8 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
     // ssdp:all: eight answers, the first within r x (1000 - 70 - 250) ms, then 10 ms apart.
     ASSERT_EQ(8u, all.size());
     EXPECT_EQ("HTTP/1.1 200 OK", all[0].text.substr(0, 15));
-    EXPECT_GE(all[7].atMs - all[0].atMs, 40); // 70 ms, less the receiver's jitter
+    EXPECT_LT(all[0].atMs - m_askedAt, 680 + 500); // generous for a loaded machine
+    EXPECT_GE(all[7].atMs - all[0].atMs, 40);      // 70 ms, less the receiver's jitter
     EXPECT_EQ("uuid:root-1::urn:schemas-upnp-org:service:ConnectionManager:2", HeaderOf(all[6].text, "USN"));
 }
 
