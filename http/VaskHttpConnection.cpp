@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "PplString.h"
+#include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 #include "VaskUtil.h"
 
@@ -20,11 +21,6 @@ const int kHeadLineSize = VaskHttpConnection::m_BUFFER_SIZE + 1;
 const int kChunkEndLineSize = 4;
 // Largest count handed to one Send by SendBody.
 const uint64_t kMaxBodyPiece = INT32_MAX;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // Milliseconds left until the deadline, 0 when it passed.
 int msLeft(const PplTime* deadline)
@@ -481,7 +477,7 @@ int VaskHttpConnection::receiveChunkSizeLine(int64_t* size, int timeoutMs)
     }
     const char* p = line;
     const char* end = line + length;
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     if (p == end || *p == ';') {
@@ -491,7 +487,7 @@ int VaskHttpConnection::receiveChunkSizeLine(int64_t* size, int timeoutMs)
     if (digitsEnd == nullptr) {
         digitsEnd = end; // extensions, after ';', are ignored
     }
-    while (digitsEnd > p && isSpace(digitsEnd[-1])) {
+    while (digitsEnd > p && VaskHttpUtil::IsSpace(digitsEnd[-1])) {
         --digitsEnd;
     }
     if (digitsEnd - p < 1 || digitsEnd - p > 16) {
