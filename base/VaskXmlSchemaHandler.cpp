@@ -173,6 +173,9 @@ bool VaskXmlSchemaHandler::isValidName(const char* name) const
     if (!name) {
         return false;
     }
+    if (m_prefix.IsNull()) {
+        return true;
+    }
     NameParts parts;
     splitName(name, strlen(name), &parts);
     return isValidName(parts);
@@ -262,7 +265,8 @@ PplStatus VaskXmlSchemaHandler::StartDocument(void*)
     return 0;
 }
 
-PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned long, PplSaxAttrList* attrs)
+PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned long nameLength,
+                                             PplSaxAttrList* attrs)
 {
     if (m_aborted || !m_current) {
         return 0;
@@ -286,7 +290,7 @@ PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned l
         return 0;
     }
     NameParts parts;
-    splitName(name, strlen(name), &parts);
+    splitName(name, nameLength, &parts); // the parser gives the name's strlen
     VaskXmlSchemaElement* child = nullptr;
     for (unsigned int i = 0; i < m_current->GetCount(); ++i) {
         VaskXmlSchemaElement* candidate = m_current->GetChildSchema(i);
@@ -347,6 +351,10 @@ void VaskXmlSchemaHandler::attributes(PplSaxAttrList* list)
         return;
     }
     VaskXmlSchemaElement* element = m_current;
+    // The names of the first attributes are split once for all attribute rows.
+    enum { SPLIT_NAMES = 16 };
+    NameParts split[SPLIT_NAMES];
+    int splitCount = 0;
     for (unsigned int r = 0; r < element->GetCount() && !m_aborted; ++r) {
         VaskXmlSchemaElement* row = element->GetChildSchema(r);
         if (!row || row->GetType() != VaskXmlSchemaElement::TYPE_ATTRIBUTE) {
@@ -363,7 +371,19 @@ void VaskXmlSchemaHandler::attributes(PplSaxAttrList* list)
             // Taken before the calls: the reader may look attributes up on the same list.
             const char* attrName = attribute->GetName();
             const char* attrValue = attribute->GetValue();
-            if (matchSchema(row, attrName)) {
+            if (!attrName) {
+                continue;
+            }
+            NameParts parts;
+            if (i < splitCount && split[i].name == attrName) {
+                parts = split[i];
+            } else {
+                splitName(attrName, strlen(attrName), &parts);
+                if (i == splitCount && i < SPLIT_NAMES) {
+                    split[splitCount++] = parts;
+                }
+            }
+            if (matchSchema(row, parts)) {
                 EnterElement(row->GetID(), attrName, list);
                 if (!m_aborted) {
                     LeaveElement(row->GetID(), attrName, attrValue);
@@ -452,7 +472,7 @@ PplStatus VaskXmlSchemaHandler::Characters(void*, const char* text, int length)
     return 0;
 }
 
-PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned long)
+PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned long nameLength)
 {
     if (m_aborted) {
         return 0;
@@ -468,7 +488,7 @@ PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned lon
         return 0;
     }
     NameParts parts;
-    splitName(name, strlen(name), &parts);
+    splitName(name, nameLength, &parts);
     if (!matchSchema(m_current, parts)) {
         return 0;
     }
