@@ -10,9 +10,9 @@
 
 VaskXmlSchemaElement::VaskXmlSchemaElement(const nodeDesc* desc)
     : m_id(desc->id), m_parentId(desc->parentId), m_name(nullptr), m_localName(""), m_localLength(0),
-      m_prefixLength(0), m_type(desc->type),
-      m_minOccurs(desc->minOccurs), m_maxOccurs(desc->maxOccurs), m_childCapacity(desc->childCapacity),
-      m_maxCount(desc->maxCount), m_childCount(0), m_children(nullptr), m_parent(nullptr)
+      m_prefixLength(0), m_type(desc->type), m_minOccurs(desc->minOccurs), m_maxOccurs(desc->maxOccurs),
+      m_childCapacity(desc->childCapacity), m_maxCount(desc->maxCount), m_childCount(0), m_children(nullptr),
+      m_parent(nullptr)
 {
     Init(desc->name);
 }
@@ -21,9 +21,8 @@ VaskXmlSchemaElement::VaskXmlSchemaElement(int id, const char* name, nodeType ty
                                            unsigned int maxOccurs, unsigned int childCapacity,
                                            unsigned int maxCount)
     : m_id(id), m_parentId(0), m_name(nullptr), m_localName(""), m_localLength(0), m_prefixLength(0),
-      m_type(type), m_minOccurs(minOccurs), m_maxOccurs(maxOccurs),
-      m_childCapacity(childCapacity), m_maxCount(maxCount), m_childCount(0), m_children(nullptr),
-      m_parent(nullptr)
+      m_type(type), m_minOccurs(minOccurs), m_maxOccurs(maxOccurs), m_childCapacity(childCapacity),
+      m_maxCount(maxCount), m_childCount(0), m_children(nullptr), m_parent(nullptr)
 {
     Init(name);
 }

@@ -70,7 +70,8 @@ class RatioReporter : public benchmark::ConsoleReporter
                 std::string args = name.substr(pair.first.size());
                 auto base = m_times.find(pair.second + args);
                 if (base != m_times.end() && base->second > 0) {
-                    printf("%-40s %-40s %12.2f\n", name.c_str(), base->first.c_str(), entry.second / base->second);
+                    printf("%-40s %-40s %12.2f\n", name.c_str(), base->first.c_str(),
+                           entry.second / base->second);
                 }
             }
         }
@@ -140,10 +141,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 }
 
 // The program's main: the benchmarks, then the ratio table.
-#define PIRL_BENCHMARK_MAIN()                                                                                  \
-    int main(int argc, char** argv)                                                                            \
-    {                                                                                                          \
-        return pirlbench::Main(argc, argv);                                                                    \
+#define PIRL_BENCHMARK_MAIN()                                                                                \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        return pirlbench::Main(argc, argv);                                                                  \
     }
 
 #endif

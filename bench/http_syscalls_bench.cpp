@@ -42,7 +42,8 @@ void Count(uint64_t* kind = nullptr)
 
 extern "C" {
 int __real_poll(struct pollfd* fds, nfds_t n, int timeout);
-ssize_t __real_recvfrom(int fd, void* buffer, size_t length, int flags, struct sockaddr* from, socklen_t* fromLength);
+ssize_t __real_recvfrom(int fd, void* buffer, size_t length, int flags, struct sockaddr* from,
+                        socklen_t* fromLength);
 ssize_t __real_recv(int fd, void* buffer, size_t length, int flags);
 ssize_t __real_sendto(int fd, const void* buffer, size_t length, int flags, const struct sockaddr* to,
                       socklen_t toLength);
@@ -59,7 +60,8 @@ int __wrap_poll(struct pollfd* fds, nfds_t n, int timeout)
     Count(&g_polls);
     return __real_poll(fds, n, timeout);
 }
-ssize_t __wrap_recvfrom(int fd, void* buffer, size_t length, int flags, struct sockaddr* from, socklen_t* fromLength)
+ssize_t __wrap_recvfrom(int fd, void* buffer, size_t length, int flags, struct sockaddr* from,
+                        socklen_t* fromLength)
 {
     Count();
     return __real_recvfrom(fd, buffer, length, flags, from, fromLength);
@@ -166,7 +168,8 @@ bool Serve(VaskHttpServerConnection& conn, bool gather, bool last)
     if (gather) {
         return conn.SendHeaderWithBody(kBody.data(), kBody.size(), &sent, 5000) == VASK_OK;
     }
-    return conn.SendHeader(5000) == VASK_OK && conn.SendBody(kBody.data(), kBody.size(), &sent, 5000) == VASK_OK;
+    return conn.SendHeader(5000) == VASK_OK &&
+           conn.SendBody(kBody.data(), kBody.size(), &sent, 5000) == VASK_OK;
 }
 
 void Report(benchmark::State& state, uint64_t calls, uint64_t polls, uint64_t sends)

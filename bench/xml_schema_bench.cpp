@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "VaskXmlSchema.h"
 #include "PirlBenchSupport.h"
+#include "VaskXmlSchema.h"
 #include "VaskXmlSchemaParser.h"
 
 namespace

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "VaskHttpClientConnection.h"
 #include "PirlFakeSocket.h"
+#include "VaskHttpClientConnection.h"
 #include "VaskStatus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -35,9 +35,9 @@ int codingOf(const VaskHttpHeader* head)
 } // namespace
 
 VaskHttpConnection::VaskHttpConnection()
-    : m_socket(nullptr), m_buffer(new (std::nothrow) char[m_BUFFER_SIZE]), m_headBuffer(nullptr), m_bufferLength(0),
-      m_bufferStart(0), m_outCoding(m_CODING_NONE), m_inCoding(m_CODING_NONE), m_inLength(-1), m_inChunk(0),
-      m_outChunk(0)
+    : m_socket(nullptr), m_buffer(new (std::nothrow) char[m_BUFFER_SIZE]), m_headBuffer(nullptr),
+      m_bufferLength(0), m_bufferStart(0), m_outCoding(m_CODING_NONE), m_inCoding(m_CODING_NONE),
+      m_inLength(-1), m_inChunk(0), m_outChunk(0)
 {
     m_pending[0] = '\0';
     Initialize();
@@ -172,8 +172,8 @@ int VaskHttpConnection::readLine(char* line, int size, int* lineLength, int64_t*
     return result;
 }
 
-int VaskHttpConnection::nextLine(const char** line, int* lineLength, int size, int64_t* received, int timeoutMs,
-                                 const PplTime* deadline)
+int VaskHttpConnection::nextLine(const char** line, int* lineLength, int size, int64_t* received,
+                                 int timeoutMs, const PplTime* deadline)
 {
     *lineLength = 0;
     if (m_buffer == nullptr) {
@@ -184,7 +184,8 @@ int VaskHttpConnection::nextLine(const char** line, int* lineLength, int size, i
         const char* data = m_buffer + m_bufferStart;
         const char* cr = data + searched;
         const char* last = data + m_bufferLength - 1; // a CR here has no LF after it yet
-        while (cr < last && (cr = static_cast<const char*>(memchr(cr, '\r', (size_t)(last - cr)))) != nullptr) {
+        while (cr < last &&
+               (cr = static_cast<const char*>(memchr(cr, '\r', (size_t)(last - cr)))) != nullptr) {
             if (cr[1] != '\n') {
                 ++cr;
                 continue;

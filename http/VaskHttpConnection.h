@@ -133,7 +133,7 @@ class VaskHttpConnection
     int sendKeepingRest(const char* text, int64_t length, int timeoutMs);
 
     char* m_buffer;
-    char* m_headBuffer; // the head being sent, made at the first send and kept
+    char* m_headBuffer;     // the head being sent, made at the first send and kept
     int32_t m_bufferLength; // bytes held, starting at m_bufferStart
     int32_t m_bufferStart;
     int32_t m_outCoding;

@@ -32,7 +32,8 @@ int VaskHttpServerConnection::SendHeader(int timeoutMs)
     return sendHead(&m_response, timeoutMs);
 }
 
-int VaskHttpServerConnection::SendHeaderWithBody(const char* body, uint64_t length, int64_t* sent, int timeoutMs)
+int VaskHttpServerConnection::SendHeaderWithBody(const char* body, uint64_t length, int64_t* sent,
+                                                 int timeoutMs)
 {
     addContentLanguage();
     return sendHeadWithBody(&m_response, body, length, sent, timeoutMs);

@@ -50,8 +50,8 @@ class VaskSocket
         *sent = 0;
         for (int i = 0; i < count; ++i) {
             int64_t out = 0;
-            int result = SendWithTimeout(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len, &out,
-                                         timeoutMs);
+            int result = SendWithTimeout(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len,
+                                         &out, timeoutMs);
             *sent += out;
             if (result != 0) {
                 return result;

@@ -15,8 +15,9 @@ size_t PplSaxAttrImpl::GetValueLength() const
 }
 
 PplSaxAttrListImpl::PplSaxAttrListImpl(const char** pairs)
-    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr), m_byIndex(nullptr, nullptr),
-      m_haveByName(false), m_haveByIndex(false), m_ownsStorage(false), m_capacity(0)
+    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr),
+      m_byIndex(nullptr, nullptr), m_haveByName(false), m_haveByIndex(false), m_ownsStorage(false),
+      m_capacity(0)
 {
     Wrap(pairs);
 }
@@ -66,8 +67,9 @@ bool PplSaxAttrListImpl::Reserve(int capacity)
 }
 
 PplSaxAttrListImpl::PplSaxAttrListImpl(int capacity)
-    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr), m_byIndex(nullptr, nullptr),
-      m_haveByName(false), m_haveByIndex(false), m_ownsStorage(true), m_capacity(capacity > 0 ? capacity : 0)
+    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr),
+      m_byIndex(nullptr, nullptr), m_haveByName(false), m_haveByIndex(false), m_ownsStorage(true),
+      m_capacity(capacity > 0 ? capacity : 0)
 {
     // Room for the pairs plus the terminating null pair.
     size_t slots = 2 * (static_cast<size_t>(m_capacity) + 1);

@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <stddef.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include "PplStatus.h"
 

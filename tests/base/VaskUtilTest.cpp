@@ -403,11 +403,11 @@ TEST(VaskUtilDeadline, MillisecondsUntilADeadlineAreWholeAndNeverNegative)
         int ms;
     };
     const Case cases[] = {
-        {{10, 0}, {10, 0}, 0},              // reached
-        {{11, 0}, {10, 999999}, 0},         // passed
-        {{10, 0}, {10, 999}, 0},            // less than a millisecond left
+        {{10, 0}, {10, 0}, 0},      // reached
+        {{11, 0}, {10, 999999}, 0}, // passed
+        {{10, 0}, {10, 999}, 0},    // less than a millisecond left
         {{10, 0}, {10, 1000}, 1},
-        {{10, 500}, {12, 400}, 1999},       // rounded down
+        {{10, 500}, {12, 400}, 1999}, // rounded down
         {{0, 0}, {2147483, 647000}, INT_MAX},
         {{0, 0}, {4000000000LL, 0}, INT_MAX}, // far beyond the int range
     };

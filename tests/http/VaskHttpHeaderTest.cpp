@@ -285,7 +285,6 @@ TEST(VaskHttpHeaderTest, HeaderLineAndList)
     EXPECT_EQ(list.Size(), 0u);
 }
 
-
 // Heads parsed one after another into the same object: the reused lines and texts of one
 // head never show through in the next, and order, limits and first-of-name lookups hold.
 TEST(VaskHttpHeaderTest, ReusedHeadKeepsOrderLimitsAndFirstOfName)
@@ -356,7 +355,8 @@ TEST(VaskHttpHeaderTest, ProtectedFieldsSurviveLaterHeads)
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(head.Initialize(false), VASK_OK);
         for (int i = 0; i < 100; ++i) {
-            std::string line = "R" + std::to_string(round) + "-" + std::to_string(i) + ": " + std::string(50, 'z');
+            std::string line =
+                "R" + std::to_string(round) + "-" + std::to_string(i) + ": " + std::string(50, 'z');
             ASSERT_EQ(head.ParseHeader(line.c_str()), VASK_OK);
         }
         EXPECT_STREQ(head.GetHeader("user-agent"), "kept/1.0");
