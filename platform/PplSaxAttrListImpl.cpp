@@ -135,7 +135,8 @@ void PplSaxAttrListImpl::Clear()
 {
     if (m_ownsStorage) {
         if (m_storage) {
-            size_t slots = 2 * (static_cast<size_t>(m_capacity) + 1);
+            // Only the pairs in use were ever written; the slots after them are null already.
+            size_t slots = 2 * static_cast<size_t>(m_count);
             for (size_t i = 0; i < slots; ++i) {
                 m_storage[i] = nullptr;
             }

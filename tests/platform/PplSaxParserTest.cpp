@@ -658,3 +658,27 @@ TEST(PplSaxAttrList, ReserveEmptiesAndGrowsOwnStorage)
     PplSaxAttrListImpl wrapped(pairs);
     EXPECT_FALSE(wrapped.Reserve(1));
 }
+
+// With the list reused, only the first start tag allocates it; every later start tag sees
+// its own attributes in the same list.
+TEST(PplSaxParser, ReusedAttributeListIsMadeOnceAndRepointed)
+{
+    PplSaxParser parser;
+    parser.SetAttributeListReuse(true);
+    Recorder failing;
+    parser.SetHandler(&failing);
+    g_failAfter = 0;
+    EXPECT_EQ(PPL_STATUS_NO_MEMORY, ParseAll(parser, "<a x=\"1\"/>"));
+    g_failAfter = -1;
+    EXPECT_EQ("{}", failing.log);
+
+    Recorder r;
+    parser.SetHandler(&r);
+    g_failAfter = 1; // the list may be made; any further allocation would fail
+    EXPECT_EQ(0, ParseAll(parser, "<a x=\"1\" y=\"2\"><b z=\"3\"/>t<c/></a>"));
+    EXPECT_EQ(0, ParseAll(parser, "<d w=\"4\"/>"));
+    bool second = g_failAfter.load() == -1;
+    g_failAfter = -1;
+    EXPECT_FALSE(second);
+    EXPECT_EQ("{<a x=1 y=2><b z=3></b><c></c></a>}{<d w=4></d>}", r.log);
+}
