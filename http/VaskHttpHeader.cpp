@@ -107,7 +107,8 @@ int VaskHttpHeader::SetHeader(const char* name, const char* value)
             return VASK_ERR_INVALID;
         }
     }
-    if (m_lines->Find(name, nameLength) != nullptr) {
+    uint32_t hash = 0;
+    if (m_lines->Find(name, nameLength, &hash) != nullptr) {
         return VASK_ERR_INVALID;
     }
     if (m_lines->Size() >= VaskHttpHeaderLineList::m_MAX_LINES) {
@@ -122,7 +123,7 @@ int VaskHttpHeader::SetHeader(const char* name, const char* value)
         rc = line->SetFieldValue(value, static_cast<long>(valueLength));
     }
     if (rc == VASK_OK) {
-        rc = m_lines->Add(line);
+        rc = m_lines->Add(line, hash);
     }
     if (rc != VASK_OK) {
         m_lines->ReleaseLine(line);
@@ -273,7 +274,8 @@ int VaskHttpHeader::parseFieldLine(const char* begin, const char* end)
     }
     // The index finds an earlier field of that name without a scan and before any line is
     // made; a new field takes a pool line whose texts go into the list's block.
-    VaskHttpHeaderLine* present = m_lines->Find(begin, nameLength);
+    uint32_t hash = 0;
+    VaskHttpHeaderLine* present = m_lines->Find(begin, nameLength, &hash);
     VaskHttpHeaderLine* line = nullptr;
     int rc = VASK_OK;
     if (present != nullptr) {
@@ -296,7 +298,7 @@ int VaskHttpHeader::parseFieldLine(const char* begin, const char* end)
     }
     if (colon == nullptr) {
         if (line != nullptr) {
-            rc = m_lines->Add(line);
+            rc = m_lines->Add(line, hash);
             if (rc != VASK_OK) {
                 m_lines->ReleaseLine(line);
                 m_current = nullptr;
@@ -331,7 +333,7 @@ int VaskHttpHeader::parseFieldLine(const char* begin, const char* end)
     }
     rc = line->SetFieldValue(value, static_cast<long>(valueLength));
     if (rc == VASK_OK) {
-        rc = m_lines->Add(line);
+        rc = m_lines->Add(line, hash);
     }
     if (rc != VASK_OK) {
         m_lines->ReleaseLine(line);

@@ -21,13 +21,16 @@ inline unsigned char foldCase(unsigned char c)
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+// A hash of the name that ignores case: the 0x20 bit is dropped from every byte, which
+// maps each ASCII letter's two cases together (and a few other pairs, which the exact
+// comparison after the hash tells apart).
 uint32_t hashName(const char* name, size_t length)
 {
-    uint32_t h = 2166136261u;
+    uint32_t h = 5381;
     for (size_t i = 0; i < length; ++i) {
-        h = (h ^ foldCase(static_cast<unsigned char>(name[i]))) * 16777619u;
+        h = (h << 5) + h + (static_cast<unsigned char>(name[i]) | 0x20u);
     }
-    return h;
+    return h ^ (h >> 11);
 }
 
 // ASCII case-insensitive equality of two texts of length characters (strcasecmp's rule in
@@ -295,7 +298,7 @@ void VaskHttpHeaderLineList::resetBlocks(Block* mark, size_t used)
     m_current = mark != nullptr ? mark : m_blocks;
 }
 
-void VaskHttpHeaderLineList::addToIndex(uint32_t index)
+void VaskHttpHeaderLineList::addToIndex(uint32_t index, const uint32_t* known)
 {
     VaskHttpHeaderLine* line = m_lines[index];
     m_chain[index] = 0;
@@ -303,7 +306,7 @@ void VaskHttpHeaderLineList::addToIndex(uint32_t index)
     if (line->GetFieldName() == nullptr) {
         return;
     }
-    uint32_t h = hashName(line->GetFieldName(), line->GetFieldNameLength());
+    uint32_t h = known != nullptr ? *known : hashName(line->GetFieldName(), line->GetFieldNameLength());
     m_hashes[index] = h;
     uint16_t* link = &m_buckets[h % m_BUCKETS];
     while (*link != 0) {
@@ -316,12 +319,22 @@ void VaskHttpHeaderLineList::rebuildIndex()
 {
     memset(m_buckets, 0, sizeof m_buckets);
     for (uint32_t i = 0; i < m_count; ++i) {
-        addToIndex(i);
+        addToIndex(i, nullptr);
     }
     m_indexValid = true;
 }
 
 int VaskHttpHeaderLineList::Add(VaskHttpHeaderLine* line)
+{
+    return add(line, nullptr);
+}
+
+int VaskHttpHeaderLineList::Add(VaskHttpHeaderLine* line, uint32_t hash)
+{
+    return add(line, &hash);
+}
+
+int VaskHttpHeaderLineList::add(VaskHttpHeaderLine* line, const uint32_t* hash)
 {
     if (line == nullptr) {
         return VASK_ERR_INVALID;
@@ -330,7 +343,7 @@ int VaskHttpHeaderLineList::Add(VaskHttpHeaderLine* line)
         return VASK_ERR_TOO_MANY_FIELDS;
     }
     m_lines[m_count] = line;
-    addToIndex(m_count);
+    addToIndex(m_count, hash);
     ++m_count;
     return VASK_OK;
 }
@@ -350,10 +363,17 @@ VaskHttpHeaderLine* VaskHttpHeaderLineList::Get(const char* name) const
 
 VaskHttpHeaderLine* VaskHttpHeaderLineList::Find(const char* name, size_t length) const
 {
+    uint32_t hash = 0;
+    return Find(name, length, &hash);
+}
+
+VaskHttpHeaderLine* VaskHttpHeaderLineList::Find(const char* name, size_t length, uint32_t* hash) const
+{
     if (name == nullptr) {
         return nullptr;
     }
     if (!m_indexValid) {
+        *hash = hashName(name, length);
         for (uint32_t i = 0; i < m_count; ++i) {
             const VaskHttpHeaderLine* line = m_lines[i];
             if (line->GetFieldName() != nullptr && line->GetFieldNameLength() == length &&
@@ -364,6 +384,7 @@ VaskHttpHeaderLine* VaskHttpHeaderLineList::Find(const char* name, size_t length
         return nullptr;
     }
     uint32_t h = hashName(name, length);
+    *hash = h;
     for (uint16_t link = m_buckets[h % m_BUCKETS]; link != 0; link = m_chain[link - 1]) {
         const VaskHttpHeaderLine* line = m_lines[link - 1];
         if (m_hashes[link - 1] == h && line->GetFieldNameLength() == length &&

@@ -69,11 +69,15 @@ class VaskHttpHeaderLineList
 
     // Appends and takes ownership; VASK_ERR_TOO_MANY_FIELDS when full (the caller keeps the line).
     int Add(VaskHttpHeaderLine* line);
+    // Add for a line whose name hashes to hash (from Find of the same name).
+    int Add(VaskHttpHeaderLine* line, uint32_t hash);
     VaskHttpHeaderLine* Get(unsigned int index) const;
     // The first line whose name is set and equals name ignoring case, or null.
     VaskHttpHeaderLine* Get(const char* name) const;
-    // The same for a name of length characters (not NUL-terminated).
+    // The same for a name of length characters (not NUL-terminated). The second form also
+    // gives the name's hash, which Add takes for a line of just that name.
     VaskHttpHeaderLine* Find(const char* name, size_t length) const;
+    VaskHttpHeaderLine* Find(const char* name, size_t length, uint32_t* hash) const;
     unsigned int Size() const { return m_count; }
     // The lines held now survive RemoveAll(false).
     void SetProtection();
@@ -109,7 +113,8 @@ class VaskHttpHeaderLineList
     // piece handed out of the current block and the block has room.
     bool extendText(const char* data, size_t oldRoom, size_t newRoom);
     void resetBlocks(Block* mark, size_t used);
-    void addToIndex(uint32_t index);
+    int add(VaskHttpHeaderLine* line, const uint32_t* hash);
+    void addToIndex(uint32_t index, const uint32_t* known);
     void rebuildIndex();
     void nameChanged() { m_indexValid = false; }
     void dropLine(VaskHttpHeaderLine* line);
