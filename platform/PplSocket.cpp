@@ -252,4 +252,31 @@ PplStatus PplSocketAddMembership(int socket, const char* group, const char* inte
     return PplSetSockOpt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
 }
 
+PplStatus PplSocketSetMulticastInterface(int socket, const char* interfaceAddress)
+{
+    struct in_addr address = {};
+    if (interfaceAddress == nullptr || inet_pton(AF_INET, interfaceAddress, &address) != 1) {
+        return PPL_STATUS_INVALID;
+    }
+    if (setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &address, sizeof address) == 0) {
+        return PPL_STATUS_OK;
+    }
+    return errno == ENOPROTOOPT ? PPL_STATUS_NOT_SUPPORTED : LastError();
+}
+
+PplStatus PplSocketSetMulticastAll(int socket, int on)
+{
+#ifdef IP_MULTICAST_ALL
+    int value = on ? 1 : 0;
+    if (setsockopt(socket, IPPROTO_IP, IP_MULTICAST_ALL, &value, sizeof value) == 0) {
+        return PPL_STATUS_OK;
+    }
+    return errno == ENOPROTOOPT ? PPL_STATUS_NOT_SUPPORTED : LastError();
+#else
+    (void)socket;
+    (void)on;
+    return PPL_STATUS_NOT_SUPPORTED;
+#endif
+}
+
 } // extern "C"

@@ -61,6 +61,14 @@ PplStatus PplPoll(struct pollfd* fds, nfds_t count, int milliseconds);
 // PPL_STATUS_INVALID, without touching the socket, when either text is not an IPv4 address.
 PplStatus PplSocketAddMembership(int socket, const char* group, const char* interfaceAddress);
 
+// The interface of the socket's multicast sends (IP_MULTICAST_IF), by its IPv4 address text.
+// PPL_STATUS_NOT_SUPPORTED where the kernel does not know the option (some emulators): Linux
+// then sends multicast from a socket bound to an interface address on that interface.
+PplStatus PplSocketSetMulticastInterface(int socket, const char* interfaceAddress);
+// Whether the socket also receives the groups joined by other sockets on other interfaces
+// (IP_MULTICAST_ALL). PPL_STATUS_NOT_SUPPORTED where the system lacks the option.
+PplStatus PplSocketSetMulticastAll(int socket, int on);
+
 #ifdef __cplusplus
 }
 #endif
