@@ -7,7 +7,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,12 +166,25 @@ TEST_F(upnpGenaDeviceTest, TenSubscribersThenRefusalUntilOneExpires)
     g_onSubscribe = nullptr; // no initial events here
     PirlFakeClock clock(PirlFakeClock::kTickClock);
     std::vector<std::string> sids;
-    const std::regex form("uuid:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    // "uuid:" and 8-4-4-4-12 lower-case hexadecimal digits.
+    auto isSid = [](const std::string& sid) {
+        if (sid.size() != 41 || sid.compare(0, 5, "uuid:") != 0) {
+            return false;
+        }
+        for (size_t i = 5; i < sid.size(); ++i) {
+            const bool dash = i == 13 || i == 18 || i == 23 || i == 28;
+            const char c = sid[i];
+            if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+                return false;
+            }
+        }
+        return true;
+    };
     for (int i = 0; i < 10; ++i) {
         RecordingHandler handler;
         ASSERT_EQ(0,
                   UpnpGenaDeviceHandleSubscribe("/e", i == 0 ? 60 : 300, "127.0.0.1", 8080, "/cb", &handler));
-        EXPECT_TRUE(std::regex_match(handler.m_sid, form)) << handler.m_sid;
+        EXPECT_TRUE(isSid(handler.m_sid)) << handler.m_sid;
         EXPECT_EQ(300, handler.m_timeout == 60 ? 300 : handler.m_timeout);
         for (const std::string& other : sids) {
             EXPECT_NE(other, handler.m_sid);
