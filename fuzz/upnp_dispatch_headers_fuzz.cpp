@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     char name[64];
     for (const char* method : {"POST", "M-POST"}) {
-        const char* header = upnpHttpServerRequestHandler::soapActionHeaderName(method, lines[1].c_str(), name,
-                                                                               sizeof name);
+        const char* header =
+            upnpHttpServerRequestHandler::soapActionHeaderName(method, lines[1].c_str(), name, sizeof name);
         if (header != nullptr && strlen(header) >= sizeof name) {
             abort();
         }

@@ -110,8 +110,8 @@ TEST_F(UpnpDeviceEndToEndTest, AnActionCalledByOurSoapClient)
     int outCount = -1;
     int errorCode = -1;
     const char* errorDescription = nullptr;
-    EXPECT_EQ(0, pool.SendRequest(1, "127.0.0.1", devicePort_, "/ctl", kType, "SetVolume", in, 1, &out, &outCount,
-                                  &errorCode, &errorDescription));
+    EXPECT_EQ(0, pool.SendRequest(1, "127.0.0.1", devicePort_, "/ctl", kType, "SetVolume", in, 1, &out,
+                                  &outCount, &errorCode, &errorDescription));
     ASSERT_EQ(1, outCount);
     EXPECT_STREQ("DesiredVolume", out[0].name);
     EXPECT_STREQ("42", out[0].value);
@@ -120,8 +120,8 @@ TEST_F(UpnpDeviceEndToEndTest, AnActionCalledByOurSoapClient)
     // An unbound control path reaches the client as a failure, not a hang.
     out = nullptr;
     outCount = -1;
-    EXPECT_NE(0, pool.SendRequest(2, "127.0.0.1", devicePort_, "/none", kType, "SetVolume", in, 1, &out, &outCount,
-                                  &errorCode, &errorDescription));
+    EXPECT_NE(0, pool.SendRequest(2, "127.0.0.1", devicePort_, "/none", kType, "SetVolume", in, 1, &out,
+                                  &outCount, &errorCode, &errorDescription));
     pool.FreeRequest(2, out, outCount, errorDescription);
     EXPECT_EQ(0, pool.Finalize());
 }
@@ -189,7 +189,8 @@ TEST_F(UpnpDeviceEndToEndTest, ACallbackOnAnotherHostIsRefusedAndGetsNoNotify)
 {
     PirlScriptedPeer listener({{PirlScriptedPeer::ReadHead()}}, "127.0.0.1");
     const std::string request = "SUBSCRIBE /evt HTTP/1.1\r\nHost: 127.0.0.1\r\nCALLBACK: <http://127.0.0.1:" +
-                                std::to_string(listener.Port()) + "/cb>\r\nNT: upnp:event\r\nTIMEOUT: Second-300\r\n\r\n";
+                                std::to_string(listener.Port()) +
+                                "/cb>\r\nNT: upnp:event\r\nTIMEOUT: Second-300\r\n\r\n";
     std::string response = upnptest::RawExchange((unsigned short)devicePort_, request, "127.0.0.2");
     EXPECT_EQ(412, upnptest::StatusOf(response));
     // The callbacker would have run within about half a second.
