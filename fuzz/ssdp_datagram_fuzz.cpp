@@ -36,7 +36,9 @@ sockaddr_in Sender()
 
 std::vector<char> Copy(const uint8_t* data, size_t size)
 {
-    size_t n = size < size_t(upnpSsdpBase::m_RECEIVE_BUFFER_SIZE - 1) ? size : upnpSsdpBase::m_RECEIVE_BUFFER_SIZE - 1;
+    size_t n = size < size_t(upnpSsdpBase::m_RECEIVE_BUFFER_SIZE - 1)
+                   ? size
+                   : upnpSsdpBase::m_RECEIVE_BUFFER_SIZE - 1;
     std::vector<char> text(data, data + n);
     text.push_back('\0');
     return text;

@@ -3,12 +3,12 @@
 #include "PplNetIf.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
-#include <ifaddrs.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -191,7 +191,8 @@ PplStatus PplGetNetmaskOfAddress(const char* ipAddress, char* out, unsigned int 
     }
     PplStatus status = PPL_STATUS_FAILURE;
     for (struct ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr || entry->ifa_addr->sa_family != AF_INET) {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr ||
+            entry->ifa_addr->sa_family != AF_INET) {
             continue;
         }
         struct sockaddr_in address;

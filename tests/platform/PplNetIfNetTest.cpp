@@ -240,7 +240,8 @@ TEST_F(PplNetIfNet, NetmaskOfTheInterfaceHoldingAnAddress)
     };
     for (const Case& c : cases) {
         char out[32] = "";
-        EXPECT_EQ(c.status, PplGetNetmaskOfAddress(c.address, out, c.size)) << (c.address ? c.address : "null");
+        EXPECT_EQ(c.status, PplGetNetmaskOfAddress(c.address, out, c.size))
+            << (c.address ? c.address : "null");
         EXPECT_STREQ(c.text, out);
     }
     char out[16];

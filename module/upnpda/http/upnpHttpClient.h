@@ -31,7 +31,7 @@ class upnpHttpClient : public VaskHttpClientConnection
     static constexpr int m_GENA_TIMEOUT = 5000;  // every step and the whole GENA request
 
     upnpHttpClient();
-    // Does not close a connection: callers close after each request.
+    // Closes a connection that its owner left open.
     ~upnpHttpClient() override;
 
     // False when the lock or the connection's buffers are missing.

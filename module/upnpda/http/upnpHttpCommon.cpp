@@ -42,6 +42,8 @@ void trim(const char** begin, const char** end)
 
 } // namespace
 
+// Only text/xml: application/xml is refused, as the devices in the field send text/xml and
+// expect the same of their peers.
 bool upnpHttpCommon::CheckContentTypeHeader(const char* value)
 {
     const size_t typeLength = sizeof(kTextXml) - 1;

@@ -24,6 +24,9 @@ UpnpSimulSoapClient::UpnpSimulSoapClient()
 
 UpnpSimulSoapClient::~UpnpSimulSoapClient()
 {
+    // An owner that skipped Finalize has no call in flight either: nothing else may still
+    // use the slots.
+    delete m_table;
     delete[] m_physicalUnitInfo;
     delete[] m_clientInfo;
 }

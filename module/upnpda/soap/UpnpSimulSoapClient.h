@@ -19,7 +19,7 @@ class UpnpSimulSoapClient
 {
   public:
     UpnpSimulSoapClient();
-    // The owner calls Finalize first; the table is released only there.
+    // The owner calls Finalize first; slots still there are deleted without waiting.
     virtual ~UpnpSimulSoapClient();
 
     // Copies sent with every later call; null clears. 0; 2002.

@@ -125,8 +125,9 @@ UpnpDevResponseInfo::~UpnpDevResponseInfo()
 UpnpCpSsdpInfo::UpnpCpSsdpInfo(NotificationType type, const char* udn, const char* deviceType,
                                const char* serviceType, const VaskAddress* address, int maxAge,
                                VaskHttpHeader* headers)
-    : m_type(type), m_udn(copyText(udn)), m_deviceType(copyText(deviceType)), m_serviceType(copyText(serviceType)),
-      m_maxAge(maxAge), m_address(nullptr), m_headers(headers), m_memoryAllocated(true)
+    : m_type(type), m_udn(copyText(udn)), m_deviceType(copyText(deviceType)),
+      m_serviceType(copyText(serviceType)), m_maxAge(maxAge), m_address(nullptr), m_headers(headers),
+      m_memoryAllocated(true)
 {
     if ((udn != nullptr && m_udn == nullptr) || (deviceType != nullptr && m_deviceType == nullptr) ||
         (serviceType != nullptr && m_serviceType == nullptr)) {
@@ -156,8 +157,8 @@ const char* UpnpCpSsdpInfo::GetHeader(const char* name) const
 
 UpnpCpSsdpInfo* UpnpCpSsdpInfo::CreateByebye(char* udn, char* deviceType)
 {
-    UpnpCpSsdpInfo* record =
-        new (std::nothrow) UpnpCpSsdpInfo(NOTIFICATION_BYEBYE, udn, deviceType, nullptr, nullptr, -1, nullptr);
+    UpnpCpSsdpInfo* record = new (std::nothrow)
+        UpnpCpSsdpInfo(NOTIFICATION_BYEBYE, udn, deviceType, nullptr, nullptr, -1, nullptr);
     if (record != nullptr && !record->IsMemoryAllocated()) {
         delete record;
         record = nullptr;
@@ -262,7 +263,8 @@ UpnpCpSsdpInfo* UpnpCpSsdpInfo::parse(char* text, const sockaddr_in& sender, boo
         return nullptr;
     }
     *lineEnd = '\0';
-    int step = response ? status->ParseStatusLine(text, lineEnd - text) : request->ParseRequestLine(text, lineEnd - text);
+    int step = response ? status->ParseStatusLine(text, lineEnd - text)
+                        : request->ParseRequestLine(text, lineEnd - text);
     if (step != VASK_OK) {
         rc = step;
         return nullptr;
@@ -282,7 +284,8 @@ UpnpCpSsdpInfo* UpnpCpSsdpInfo::parse(char* text, const sockaddr_in& sender, boo
         if (request->GetMethod() == nullptr || strcmp(request->GetMethod(), "NOTIFY") != 0 ||
             request->GetURI() == nullptr || strcmp(request->GetURI(), "*") != 0 ||
             head->GetVersion() != VASK_HTTP_VERSION_1_1 ||
-            !equalsAny(head->GetHeader("Host"), upnpSsdpBase::m_HOST_VALUE, upnpSsdpBase::m_MULTICAST_GROUP) ||
+            !equalsAny(head->GetHeader("Host"), upnpSsdpBase::m_HOST_VALUE,
+                       upnpSsdpBase::m_MULTICAST_GROUP) ||
             head->GetHeader("NT") == nullptr) {
             return nullptr;
         }
@@ -314,7 +317,8 @@ UpnpCpSsdpInfo* UpnpCpSsdpInfo::parse(char* text, const sockaddr_in& sender, boo
             }
         }
         const char* location = head->GetHeader("Location");
-        if (location == nullptr || !locationIsValid(location, sender) || head->GetHeader("Server") == nullptr) {
+        if (location == nullptr || !locationIsValid(location, sender) ||
+            head->GetHeader("Server") == nullptr) {
             return nullptr;
         }
         if (response && head->GetHeader("ST") == nullptr) {
@@ -364,7 +368,8 @@ UpnpCpSsdpInfo* UpnpCpSsdpInfo::ParseSearchResponse(char* text, const sockaddr_i
     return result;
 }
 
-void UpnpCpSsdpInfo::recordResponse(UpnpCpSsdpInfo* record, bool hasServerInfo, int* error, UpnpCpSsdpInfo** result)
+void UpnpCpSsdpInfo::recordResponse(UpnpCpSsdpInfo* record, bool hasServerInfo, int* error,
+                                    UpnpCpSsdpInfo** result)
 {
     VaskMutexGuard guard(s_mutex);
     int count = 0;

@@ -34,7 +34,11 @@ class UpnpDevResponseInfo
 class UpnpCpSsdpInfo
 {
   public:
-    enum NotificationType { NOTIFICATION_ALIVE = 0, NOTIFICATION_BYEBYE = 1, NOTIFICATION_SEARCH_RESPONSE = 2 };
+    enum NotificationType {
+        NOTIFICATION_ALIVE = 0,
+        NOTIFICATION_BYEBYE = 1,
+        NOTIFICATION_SEARCH_RESPONSE = 2
+    };
 
     // At most this many records are kept in s_DevRespInfo; responses of further UDNs are
     // passed on without being recorded.
@@ -81,7 +85,8 @@ class UpnpCpSsdpInfo
 
     static UpnpCpSsdpInfo* parse(char* text, const sockaddr_in& sender, bool response, int* error);
     int readUsn(const char* usn);
-    static void recordResponse(UpnpCpSsdpInfo* record, bool hasServerInfo, int* error, UpnpCpSsdpInfo** result);
+    static void recordResponse(UpnpCpSsdpInfo* record, bool hasServerInfo, int* error,
+                               UpnpCpSsdpInfo** result);
 
     NotificationType m_type;
     char* m_udn;

@@ -8,7 +8,8 @@
 #include "VaskArrayListT.h"
 
 upnpMSearchRequest::upnpMSearchRequest(upnpSsdpControlPointEx& cp, const UpnpAddress* list, int count,
-                                       UpnpSsdpCallback callback, upnpMSearchDoneCallback done, void* userData)
+                                       UpnpSsdpCallback callback, upnpMSearchDoneCallback done,
+                                       void* userData)
     : m_cp(cp), m_interfaces(count > 0 ? count : 1), m_callback(callback), m_done(done), m_userData(userData),
       m_stop(false)
 {

@@ -17,8 +17,8 @@ class upnpMSearchRequest : public VaskThreadRunnable
 {
   public:
     // The list is copied, keeping the first entry of each IP text; cp is not owned.
-    upnpMSearchRequest(upnpSsdpControlPointEx& cp, const UpnpAddress* list, int count, UpnpSsdpCallback callback,
-                       upnpMSearchDoneCallback done, void* userData);
+    upnpMSearchRequest(upnpSsdpControlPointEx& cp, const UpnpAddress* list, int count,
+                       UpnpSsdpCallback callback, upnpMSearchDoneCallback done, void* userData);
     ~upnpMSearchRequest() override;
 
     // The job's result, also given to the completion callback: the search's result,

@@ -26,7 +26,8 @@ void closeHandle(int* handle)
 
 } // namespace
 
-upnpSsdpBase::upnpSsdpBase() : m_interfaces(nullptr), m_count(0), m_sendSockets(nullptr), m_recvSockets(nullptr)
+upnpSsdpBase::upnpSsdpBase()
+    : m_interfaces(nullptr), m_count(0), m_sendSockets(nullptr), m_recvSockets(nullptr)
 {
     memset(&m_multicast, 0, sizeof m_multicast);
     m_multicast.sin_family = AF_INET;
@@ -163,7 +164,8 @@ int upnpSsdpBase::sendMessage(int handle, const char* text, const sockaddr_in* t
     }
     size_t length = strlen(text);
     size_t sent = 0;
-    if (PplSendTo(handle, text, length, reinterpret_cast<const sockaddr*>(to), sizeof *to, &sent) != PPL_STATUS_OK ||
+    if (PplSendTo(handle, text, length, reinterpret_cast<const sockaddr*>(to), sizeof *to, &sent) !=
+            PPL_STATUS_OK ||
         sent != length) {
         return VASK_ERR_SEND;
     }

@@ -10,8 +10,8 @@
 
 #include "PplInet.h"
 #include "PplSocket.h"
-#include "VaskLock.h"
 #include "UpnpStatus.h"
+#include "VaskLock.h"
 #include "upnpSsdpMessage.h"
 
 namespace
@@ -40,7 +40,8 @@ bool validList(const UpnpAddress* list, unsigned int count)
         for (unsigned int j = 0; j < i; ++j) {
             in_addr b;
             bool bNumeric = PplInetPToN(AF_INET, list[j].ipAddress, &b) == PPL_STATUS_OK;
-            bool same = aNumeric && bNumeric ? a.s_addr == b.s_addr : strcmp(list[i].ipAddress, list[j].ipAddress) == 0;
+            bool same = aNumeric && bNumeric ? a.s_addr == b.s_addr
+                                             : strcmp(list[i].ipAddress, list[j].ipAddress) == 0;
             if (same) {
                 return false;
             }
@@ -136,7 +137,8 @@ int upnpSsdpControlPoint::Start(const UpnpAddress* list, unsigned int count, uns
             VaskMutexGuard guard(m_listenerMutex);
             m_listenerRunning = true;
         }
-        if (PplThreadCreate(&m_listener, listenerMain, this, kThreadPriority, kThreadStack) != PPL_STATUS_OK) {
+        if (PplThreadCreate(&m_listener, listenerMain, this, kThreadPriority, kThreadStack) !=
+            PPL_STATUS_OK) {
             VaskMutexGuard guard(m_listenerMutex);
             m_listenerRunning = false;
             rc = VASK_ERR_CREATE;
@@ -207,7 +209,8 @@ void upnpSsdpControlPoint::listen()
                                     nullptr) != VASK_OK) {
             continue;
         }
-        std::unique_ptr<UpnpCpSsdpInfo> record(UpnpCpSsdpInfo::ParseAdvertisement(buffer.get(), from, nullptr));
+        std::unique_ptr<UpnpCpSsdpInfo> record(
+            UpnpCpSsdpInfo::ParseAdvertisement(buffer.get(), from, nullptr));
         if (record) {
             m_callback(record.get(), nullptr);
         }
@@ -315,10 +318,12 @@ int upnpSsdpControlPoint::searchLocked(const char* target, int mx, void* userDat
         }
         int wait = left > m_SEARCH_SLICE_MS ? m_SEARCH_SLICE_MS : static_cast<int>(left);
         sockaddr_in from;
-        if (receiveResponseMessage(buffer.get(), m_RECEIVE_BUFFER_SIZE, wait, &from, nullptr, nullptr) != VASK_OK) {
+        if (receiveResponseMessage(buffer.get(), m_RECEIVE_BUFFER_SIZE, wait, &from, nullptr, nullptr) !=
+            VASK_OK) {
             continue;
         }
-        std::unique_ptr<UpnpCpSsdpInfo> record(UpnpCpSsdpInfo::ParseSearchResponse(buffer.get(), from, nullptr));
+        std::unique_ptr<UpnpCpSsdpInfo> record(
+            UpnpCpSsdpInfo::ParseSearchResponse(buffer.get(), from, nullptr));
         if (record && callback != nullptr) {
             callback(record.get(), userData);
         }

@@ -63,7 +63,8 @@ const char* earlier(const char* a, const char* b)
 
 } // namespace
 
-upnpSsdpDescriptionDataList::upnpSsdpDescriptionDataList() : m_head{nullptr, nullptr, nullptr, nullptr}, m_count(0)
+upnpSsdpDescriptionDataList::upnpSsdpDescriptionDataList()
+    : m_head{nullptr, nullptr, nullptr, nullptr}, m_count(0)
 {
 }
 
@@ -90,7 +91,8 @@ void upnpSsdpDescriptionDataList::Clear()
 int upnpSsdpDescriptionDataList::Add(const char* udn, size_t udnLength, const char* type, size_t typeLength,
                                      const char* version, size_t versionLength)
 {
-    if (udnLength > m_MAX_TEXT_LENGTH || typeLength > m_MAX_TEXT_LENGTH || versionLength > m_MAX_TEXT_LENGTH) {
+    if (udnLength > m_MAX_TEXT_LENGTH || typeLength > m_MAX_TEXT_LENGTH ||
+        versionLength > m_MAX_TEXT_LENGTH) {
         return VASK_ERR_INVALID;
     }
     Node* last = &m_head;
@@ -100,8 +102,8 @@ int upnpSsdpDescriptionDataList::Add(const char* udn, size_t udnLength, const ch
         }
         last = node;
     }
-    Node* node = new (std::nothrow) Node{copyText(udn, udnLength), copyText(type, typeLength),
-                                         copyText(version, versionLength), nullptr};
+    Node* node = new (std::nothrow)
+        Node{copyText(udn, udnLength), copyText(type, typeLength), copyText(version, versionLength), nullptr};
     if (node == nullptr || node->m_udn == nullptr || node->m_type == nullptr || node->m_version == nullptr) {
         if (node != nullptr) {
             delete[] node->m_udn;
@@ -131,7 +133,8 @@ void upnpSsdpDescriptionHandler::clearRoot()
     m_services.Clear();
 }
 
-int upnpSsdpDescriptionHandler::readServices(const char* udn, size_t udnLength, const char* from, const char** after)
+int upnpSsdpDescriptionHandler::readServices(const char* udn, size_t udnLength, const char* from,
+                                             const char** after)
 {
     const char* listEnd = strstr(from, "</serviceList>");
     if (listEnd == nullptr) {
@@ -147,10 +150,12 @@ int upnpSsdpDescriptionHandler::readServices(const char* udn, size_t udnLength, 
         size_t length;
         size_t typeLength;
         if (!between(service, "<serviceType>", "</serviceType>", &type, &length, &pos) ||
-            length > upnpSsdpDescriptionDataList::m_MAX_TEXT_LENGTH || !splitVersion(type, length, &typeLength)) {
+            length > upnpSsdpDescriptionDataList::m_MAX_TEXT_LENGTH ||
+            !splitVersion(type, length, &typeLength)) {
             return UPNP_ERR_SSDP_BAD_ROOT_DESCRIPTION;
         }
-        int rc = m_services.Add(udn, udnLength, type, typeLength, type + typeLength + 1, length - typeLength - 1);
+        int rc =
+            m_services.Add(udn, udnLength, type, typeLength, type + typeLength + 1, length - typeLength - 1);
         if (rc != VASK_OK) {
             return rc == VASK_ERR_NO_MEMORY ? rc : UPNP_ERR_SSDP_BAD_ROOT_DESCRIPTION;
         }

@@ -78,12 +78,13 @@ int64_t msUntil(const PplTime& now, const PplTime& due)
 
 upnpSsdpDevice::upnpSsdpDevice(VaskDeviceObserver* observer)
     : m_ready(false), m_started(false), m_searchThread(), m_searchRunning(false), m_threadFactory(-1, -1),
-      m_timer(m_threadFactory, kTimerCapacity, false), m_firstAdvertisementSent(false), m_physicalUnitInfo(nullptr),
-      m_serverInfo(nullptr), m_serverName(upnpSsdpMessage::m_DEFAULT_SERVER_NAME),
+      m_timer(m_threadFactory, kTimerCapacity, false), m_firstAdvertisementSent(false),
+      m_physicalUnitInfo(nullptr), m_serverInfo(nullptr),
+      m_serverName(upnpSsdpMessage::m_DEFAULT_SERVER_NAME),
       m_descriptions(new (std::nothrow) upnpSsdpDescriptionHandler),
       m_responses(new (std::nothrow) upnpSsdpSearchResponseList), m_pendingCount(0), m_unicastSocket(-1),
-      m_nac(nullptr), m_messagesPerSet(0), m_observer(observer), m_lastTick{0, 0}, m_lastTickValid(false), m_seed(0),
-      m_periodicTask{this, false, nullptr, nullptr, nullptr, UPNP_SSDP_NOTIFICATION_ALIVE}
+      m_nac(nullptr), m_messagesPerSet(0), m_observer(observer), m_lastTick{0, 0}, m_lastTickValid(false),
+      m_seed(0), m_periodicTask{this, false, nullptr, nullptr, nullptr, UPNP_SSDP_NOTIFICATION_ALIVE}
 {
     m_ready = m_descriptions != nullptr && m_responses != nullptr;
     PplTime now;
@@ -230,7 +231,8 @@ int forEachMessage(const upnpSsdpDescriptionHandler& descriptions, Visit visit, 
         snprintf(usn, sizeof usn, "%s::%s", d->m_udn, nt);
         rc = visit(nt, usn);
     }
-    for (const DataNode* s = descriptions.GetServices().First(); rc == VASK_OK && s != nullptr; s = s->m_next) {
+    for (const DataNode* s = descriptions.GetServices().First(); rc == VASK_OK && s != nullptr;
+         s = s->m_next) {
         pause();
         snprintf(nt, sizeof nt, "%s:%s", s->m_type, s->m_version);
         snprintf(usn, sizeof usn, "%s::%s", s->m_udn, nt);
@@ -266,7 +268,8 @@ int upnpSsdpDevice::sendToAll(bool alive, const char* nt, const char* usn, const
     char buffer[m_SEND_BUFFER_SIZE];
     for (unsigned int i = 0; i < GetInterfaceCount(); ++i) {
         upnpSsdpMessageFields f = fields(i, nt, usn);
-        int rc = alive ? upnpSsdpMessage::BuildAlive(f, extra, buffer) : upnpSsdpMessage::BuildByebye(f, extra, buffer);
+        int rc = alive ? upnpSsdpMessage::BuildAlive(f, extra, buffer)
+                       : upnpSsdpMessage::BuildByebye(f, extra, buffer);
         if (rc == VASK_OK) {
             rc = sendMessage(GetSendSocket(i), buffer, &multicastDestination());
         }
@@ -407,7 +410,8 @@ int upnpSsdpDevice::Start(const UpnpAddress* addresses, unsigned int count, unsi
             VaskMutexGuard guard(m_searchMutex);
             m_searchRunning = true;
         }
-        if (PplThreadCreate(&m_searchThread, searchMain, this, kThreadPriority, kThreadStack) != PPL_STATUS_OK) {
+        if (PplThreadCreate(&m_searchThread, searchMain, this, kThreadPriority, kThreadStack) !=
+            PPL_STATUS_OK) {
             VaskMutexGuard guard(m_searchMutex);
             m_searchRunning = false;
             rc = VASK_ERR_CREATE;
@@ -455,7 +459,8 @@ int upnpSsdpDevice::Notify(UpnpSsdpNotifyCallback callback, void* userData, Upnp
     if (!m_started) {
         return VASK_ERR_STATE;
     }
-    AdvertisementTask* task = new (std::nothrow) AdvertisementTask{this, true, callback, userData, headers, type};
+    AdvertisementTask* task =
+        new (std::nothrow) AdvertisementTask{this, true, callback, userData, headers, type};
     if (task == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -526,7 +531,8 @@ bool upnpSsdpDevice::fromSubnet(const char* interfaceIp, const sockaddr_in& from
     return false;
 }
 
-void upnpSsdpDevice::handleSearch(char* text, const sockaddr_in& from, const char* interfaceIp, int interfacePort)
+void upnpSsdpDevice::handleSearch(char* text, const sockaddr_in& from, const char* interfaceIp,
+                                  int interfacePort)
 {
     std::unique_ptr<UpnpDevSsdpInfo> info(UpnpDevSsdpInfo::ParseSearchRequest(text, from, nullptr));
     if (!info || interfaceIp == nullptr) {
@@ -535,7 +541,8 @@ void upnpSsdpDevice::handleSearch(char* text, const sockaddr_in& from, const cha
     if (m_nac != nullptr) {
         VaskAddress client;
         VaskAddress local;
-        if (client.SetIpAddress(info->GetIpAddress()) != VASK_OK || local.SetIpAddress(interfaceIp) != VASK_OK) {
+        if (client.SetIpAddress(info->GetIpAddress()) != VASK_OK ||
+            local.SetIpAddress(interfaceIp) != VASK_OK) {
             return;
         }
         client.SetPort(info->GetPort());
@@ -574,8 +581,8 @@ int upnpSsdpDevice::addResponse(const char* st, const char* usn, const char* int
     return rc;
 }
 
-void upnpSsdpDevice::addResponses(const char* st, const char* interfaceIp, int interfacePort, const sockaddr_in& to,
-                                  PplTime* due)
+void upnpSsdpDevice::addResponses(const char* st, const char* interfaceIp, int interfacePort,
+                                  const sockaddr_in& to, PplTime* due)
 {
     const DataNode* root = m_descriptions->GetDevices().First();
     if (root == nullptr) {

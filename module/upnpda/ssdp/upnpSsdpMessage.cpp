@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
+#include "UpnpStatus.h"
 #include "VaskArrayListT.h"
 #include "VaskHttpRequest.h"
 #include "VaskHttpResponse.h"
-#include "UpnpStatus.h"
 #include "upnpSsdpBase.h"
 
 namespace
@@ -36,7 +36,8 @@ int setLocation(VaskHttpHeader& head, const upnpSsdpMessageFields& fields)
     }
     // snprintf cuts the text at 8192 characters.
     snprintf(location.get(), upnpSsdpMessage::m_LOCATION_BUFFER_SIZE, "http://%s:%d%s",
-             fields.ipAddress != nullptr ? fields.ipAddress : "", fields.port, fields.path != nullptr ? fields.path : "");
+             fields.ipAddress != nullptr ? fields.ipAddress : "", fields.port,
+             fields.path != nullptr ? fields.path : "");
     head.SetHeader("LOCATION", location.get());
     return VASK_OK;
 }
@@ -53,7 +54,8 @@ int setAdvertisementExtras(VaskHttpHeader& head, const upnpSsdpMessageFields& fi
                            const upnpSsdpHeaderMap* extra)
 {
     int rc;
-    if (fields.physicalUnitInfo != nullptr && (rc = head.SetHeader(kXAvPhysicalUnitInfo, fields.physicalUnitInfo)) != 0) {
+    if (fields.physicalUnitInfo != nullptr &&
+        (rc = head.SetHeader(kXAvPhysicalUnitInfo, fields.physicalUnitInfo)) != 0) {
         return rc;
     }
     if (fields.serverInfo != nullptr && (rc = head.SetHeader(kXAvServerInfo, fields.serverInfo)) != 0) {
@@ -132,12 +134,14 @@ int upnpSsdpMessage::BuildSearchRequest(const char* target, int mx, const char* 
     return buildRequest(request, buffer);
 }
 
-int upnpSsdpMessage::BuildAlive(const upnpSsdpMessageFields& fields, const upnpSsdpHeaderMap* extra, char* buffer)
+int upnpSsdpMessage::BuildAlive(const upnpSsdpMessageFields& fields, const upnpSsdpHeaderMap* extra,
+                                char* buffer)
 {
     return buildNotify(fields, extra, true, buffer);
 }
 
-int upnpSsdpMessage::BuildByebye(const upnpSsdpMessageFields& fields, const upnpSsdpHeaderMap* extra, char* buffer)
+int upnpSsdpMessage::BuildByebye(const upnpSsdpMessageFields& fields, const upnpSsdpHeaderMap* extra,
+                                 char* buffer)
 {
     return buildNotify(fields, extra, false, buffer);
 }

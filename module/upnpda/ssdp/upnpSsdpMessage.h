@@ -33,8 +33,8 @@ class upnpSsdpMessage
     // A refused fixed line is left out; see each builder for the X-AV lines.
 
     // HOST, ST, MAN, MX, then the X-AV lines when given (a refused one is left out).
-    static int BuildSearchRequest(const char* target, int mx, const char* physicalUnitInfo, const char* clientInfo,
-                                  char* buffer);
+    static int BuildSearchRequest(const char* target, int mx, const char* physicalUnitInfo,
+                                  const char* clientInfo, char* buffer);
     // NOTIFY ssdp:alive (HOST, CACHE-CONTROL, LOCATION, NT, NTS, SERVER, USN, X-AV lines,
     // extra headers) or ssdp:byebye (HOST, NT, NTS, USN, X-AV lines, extra headers). A refused
     // X-AV line or extra header fails the builder with that error. Extra headers with a null

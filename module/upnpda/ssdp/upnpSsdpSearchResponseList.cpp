@@ -40,8 +40,8 @@ void upnpSsdpSearchResponseList::freeNode(Node* node)
     delete node;
 }
 
-int upnpSsdpSearchResponseList::Add(const char* interfaceIp, int interfacePort, const char* st, const char* usn,
-                                    const sockaddr_in& searcher, const PplTime& sendTime)
+int upnpSsdpSearchResponseList::Add(const char* interfaceIp, int interfacePort, const char* st,
+                                    const char* usn, const sockaddr_in& searcher, const PplTime& sendTime)
 {
     if (m_nNum >= m_MAX_PENDING) {
         return UPNP_ERR_SSDP_TOO_MANY_RESPONSES;

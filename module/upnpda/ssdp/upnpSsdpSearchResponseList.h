@@ -28,8 +28,8 @@ class upnpSsdpSearchResponseList
 
     // Inserted before the first node not due earlier. ST and USN are copied (cut to 511
     // characters). 0, UPNP_ERR_SSDP_TOO_MANY_RESPONSES, VASK_ERR_NO_MEMORY.
-    int Add(const char* interfaceIp, int interfacePort, const char* st, const char* usn, const sockaddr_in& searcher,
-            const PplTime& sendTime);
+    int Add(const char* interfaceIp, int interfacePort, const char* st, const char* usn,
+            const sockaddr_in& searcher, const PplTime& sendTime);
     const Node* First() const { return m_head.m_next; }
     void RemoveFirst();
     void RemoveAll();

@@ -310,10 +310,13 @@ TEST_F(upnpHttpClientNetTest, TotalDeadlineOfASoapExchange)
         PirlFakeClock clock(PirlFakeClock::kTickClock);
         Peer peer(
             {{Peer::ReadHead(), Peer::ReadBody(), Peer::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"),
-              Peer::Call([&clock] { clock.AdvanceMs(20000); }), Peer::Send("01234"),
-              Peer::Call([&clock, &c] { clock.AdvanceMs(c.secondStepMs); }),
-              // Long enough for the client to look at the clock before the rest comes.
-              Peer::Pause(1500), Peer::Send("56789"), Peer::HoldUntilClosed(3000)}});
+              Peer::Call([&clock] { clock.AdvanceMs(20000); }), Peer::Send("01234"), Peer::Call([&clock, &c] {
+                  // The rest comes only once the client has read the moved clock.
+                  const int reads = clock.Reads();
+                  clock.AdvanceMs(c.secondStepMs);
+                  PirlWaitUntil([&clock, reads] { return clock.Reads() > reads; }, 10000);
+              }),
+              Peer::Send("56789"), Peer::HoldUntilClosed(3000)}});
         upnpHttpClient client;
         const std::string xml = "<s:Envelope/>";
         ASSERT_EQ(0, client.Post(upnpHttpClient::POST, "127.0.0.1", peer.Port(), "/ctl", "urn:x", "A",

@@ -9,7 +9,8 @@ namespace ssdptest
 
 inline std::string Service(const std::string& type)
 {
-    return "<service><serviceType>" + type + "</serviceType><serviceId>urn:upnp-org:serviceId:x</serviceId>"
+    return "<service><serviceType>" + type +
+           "</serviceType><serviceId>urn:upnp-org:serviceId:x</serviceId>"
            "<SCPDURL>/x.xml</SCPDURL></service>";
 }
 
@@ -19,13 +20,13 @@ inline std::string ExampleRoot(const std::string& rootVersion = "1")
 {
     return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
            "<deviceType>urn:schemas-upnp-org:device:MediaServer:" +
-           rootVersion +
-           "</deviceType><friendlyName>Test</friendlyName><UDN>uuid:root-1</UDN><serviceList>" +
+           rootVersion + "</deviceType><friendlyName>Test</friendlyName><UDN>uuid:root-1</UDN><serviceList>" +
            Service("urn:schemas-upnp-org:service:ContentDirectory:1") +
            Service("urn:schemas-upnp-org:service:ConnectionManager:2") +
            "</serviceList><deviceList><device><deviceType>urn:schemas-upnp-org:device:Embedded:1</deviceType>"
            "<UDN>uuid:embedded-1</UDN><serviceList>" +
-           Service("urn:schemas-upnp-org:service:Other:1") + "</serviceList></device></deviceList></device></root>";
+           Service("urn:schemas-upnp-org:service:Other:1") +
+           "</serviceList></device></deviceList></device></root>";
 }
 
 // A root device with the given number of services: 3 + services messages per set.

@@ -42,7 +42,8 @@ std::string head(const std::vector<const char*>& lines)
 
 std::string alive(const char* cache = "CACHE-CONTROL: max-age=1800",
                   const char* location = "LOCATION: http://198.18.0.2:8080/desc.xml",
-                  const char* usn = "USN: uuid:dev1::upnp:rootdevice", const char* server = "SERVER: X/1 UPnP/1.0 Y/1")
+                  const char* usn = "USN: uuid:dev1::upnp:rootdevice",
+                  const char* server = "SERVER: X/1 UPnP/1.0 Y/1")
 {
     return head({"NOTIFY * HTTP/1.1", "HOST: 239.255.255.250:1900", cache, location, "NT: upnp:rootdevice",
                  "NTS: ssdp:alive", server, usn});
@@ -55,8 +56,9 @@ std::string response(const char* ext = "EXT:", const char* usn = "USN: uuid:dev1
                  "SERVER: X/1 UPnP/1.0 Y/1", "ST: upnp:rootdevice", usn, extra});
 }
 
-std::string search(const char* host = "HOST: 239.255.255.250:1900", const char* man = "MAN: \"ssdp:discover\"",
-                   const char* mx = "MX: 3", const char* st = "ST: ssdp:all")
+std::string search(const char* host = "HOST: 239.255.255.250:1900",
+                   const char* man = "MAN: \"ssdp:discover\"", const char* mx = "MX: 3",
+                   const char* st = "ST: ssdp:all")
 {
     return head({"M-SEARCH * HTTP/1.1", host, man, mx, st});
 }
@@ -89,13 +91,14 @@ TEST(UpnpSsdpReaders, Table)
         {"no-cache then spaced max-age", kAdvertisement, alive("CACHE-CONTROL: no-cache, max-age = 1800"), 0,
          "uuid:dev1", nullptr, nullptr, 1800},
         {"eleven digits", kAdvertisement, alive("CACHE-CONTROL: max-age=18000000000"), VASK_ERR_MALFORMED},
-        {"ten digits beyond int32", kAdvertisement, alive("CACHE-CONTROL: max-age=9999999999"), VASK_ERR_MALFORMED},
+        {"ten digits beyond int32", kAdvertisement, alive("CACHE-CONTROL: max-age=9999999999"),
+         VASK_ERR_MALFORMED},
         {"no max-age", kAdvertisement, alive("CACHE-CONTROL: no-cache"), VASK_ERR_MALFORMED},
         {"upper-case max-age", kAdvertisement, alive("CACHE-CONTROL: MAX-AGE=1800"), VASK_ERR_MALFORMED},
         {"no cache-control", kAdvertisement, alive(nullptr), VASK_ERR_MALFORMED},
-        {"USN without ::", kAdvertisement, alive("CACHE-CONTROL: max-age=60",
-                                                 "LOCATION: http://198.18.0.2:8080/desc.xml", "USN: uuid:dev1"),
-         0, "uuid:dev1", nullptr, nullptr, 60},
+        {"USN without ::", kAdvertisement,
+         alive("CACHE-CONTROL: max-age=60", "LOCATION: http://198.18.0.2:8080/desc.xml", "USN: uuid:dev1"), 0,
+         "uuid:dev1", nullptr, nullptr, 60},
         {"USN of a service", kAdvertisement,
          alive("CACHE-CONTROL: max-age=60", "LOCATION: http://198.18.0.2:8080/desc.xml",
                "USN: uuid:dev1::urn:schemas-upnp-org:service:ContentDirectory:1"),
@@ -122,11 +125,11 @@ TEST(UpnpSsdpReaders, Table)
         {"other host", kAdvertisement,
          head({"NOTIFY * HTTP/1.1", "HOST: 239.255.255.250:80", "NT: x", "NTS: ssdp:byebye", "USN: uuid:a"}),
          VASK_ERR_MALFORMED},
-        {"no empty line", kAdvertisement, "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250\r\nNTS: ssdp:byebye\r\n",
-         VASK_ERR_MALFORMED},
+        {"no empty line", kAdvertisement,
+         "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250\r\nNTS: ssdp:byebye\r\n", VASK_ERR_MALFORMED},
         {"empty line past byte 1472", kAdvertisement, oversized(alive()), VASK_ERR_MALFORMED},
-        {"empty line within 1472 bytes", kAdvertisement, alive() + std::string(1000, 'b'), 0, "uuid:dev1", nullptr,
-         nullptr, 1800},
+        {"empty line within 1472 bytes", kAdvertisement, alive() + std::string(1000, 'b'), 0, "uuid:dev1",
+         nullptr, nullptr, 1800},
         {"response", kResponse, response(), 0, "uuid:dev1", nullptr, nullptr, 900},
         {"response with EXT x", kResponse, response("EXT: x"), VASK_ERR_MALFORMED},
         {"response without EXT", kResponse, response(nullptr), VASK_ERR_MALFORMED},
@@ -135,12 +138,12 @@ TEST(UpnpSsdpReaders, Table)
         {"M-SEARCH", kSearch, search(), 0, nullptr, nullptr, nullptr, 3},
         {"Host without port", kSearch, search("HOST: 239.255.255.250"), 0, nullptr, nullptr, nullptr, 3},
         {"Host with another port", kSearch, search("HOST: 239.255.255.250:80"), VASK_ERR_MALFORMED},
-        {"unquoted MAN", kSearch, search("Host: 239.255.255.250:1900", "man: ssdp:discover"), 0, nullptr, nullptr,
-         nullptr, 3},
+        {"unquoted MAN", kSearch, search("Host: 239.255.255.250:1900", "man: ssdp:discover"), 0, nullptr,
+         nullptr, nullptr, 3},
         {"other MAN", kSearch, search("HOST: 239.255.255.250", "MAN: \"ssdp:update\""), VASK_ERR_MALFORMED},
         {"MX 0", kSearch, search("HOST: 239.255.255.250", "MAN: ssdp:discover", "MX: 0"), VASK_ERR_MALFORMED},
-        {"MX 300", kSearch, search("HOST: 239.255.255.250", "MAN: ssdp:discover", "MX: 300"), 0, nullptr, nullptr,
-         nullptr, 120},
+        {"MX 300", kSearch, search("HOST: 239.255.255.250", "MAN: ssdp:discover", "MX: 300"), 0, nullptr,
+         nullptr, nullptr, 120},
         {"MX not a number", kSearch, search("HOST: 239.255.255.250", "MAN: ssdp:discover", "MX: 3s"),
          VASK_ERR_MALFORMED},
         {"no ST", kSearch, search("HOST: 239.255.255.250", "MAN: ssdp:discover", "MX: 1", nullptr),
@@ -153,7 +156,8 @@ TEST(UpnpSsdpReaders, Table)
         text.push_back('\0');
         int error = -1;
         if (c.reader == kSearch) {
-            std::unique_ptr<UpnpDevSsdpInfo> record(UpnpDevSsdpInfo::ParseSearchRequest(text.data(), sender(5000), &error));
+            std::unique_ptr<UpnpDevSsdpInfo> record(
+                UpnpDevSsdpInfo::ParseSearchRequest(text.data(), sender(5000), &error));
             EXPECT_EQ(c.error, error);
             ASSERT_EQ(c.error == 0, record != nullptr);
             if (record) {
@@ -163,9 +167,9 @@ TEST(UpnpSsdpReaders, Table)
             }
             continue;
         }
-        std::unique_ptr<UpnpCpSsdpInfo> record(c.reader == kAdvertisement
-                                                   ? UpnpCpSsdpInfo::ParseAdvertisement(text.data(), sender(), &error)
-                                                   : UpnpCpSsdpInfo::ParseSearchResponse(text.data(), sender(), &error));
+        std::unique_ptr<UpnpCpSsdpInfo> record(
+            c.reader == kAdvertisement ? UpnpCpSsdpInfo::ParseAdvertisement(text.data(), sender(), &error)
+                                       : UpnpCpSsdpInfo::ParseSearchResponse(text.data(), sender(), &error));
         EXPECT_EQ(c.error, error);
         ASSERT_EQ(c.error == 0, record != nullptr);
         if (!record) {
@@ -262,7 +266,8 @@ class UpnpDevResponseList : public ::testing::Test
     static void feed(const std::string& usn, const char* extra)
     {
         std::string text = response("EXT:", usn.c_str(), extra);
-        std::unique_ptr<UpnpCpSsdpInfo> record(UpnpCpSsdpInfo::ParseSearchResponse(&text[0], sender(), nullptr));
+        std::unique_ptr<UpnpCpSsdpInfo> record(
+            UpnpCpSsdpInfo::ParseSearchResponse(&text[0], sender(), nullptr));
         EXPECT_TRUE(record) << usn; // recorded or not, the response is passed on
     }
 };

@@ -19,9 +19,11 @@ TEST(upnpSsdpControlPointEx, PreparedRequestInItsOwnLineOrder)
         {"ssdp:all", 120,
          "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n"
          "MX: 120\r\n\r\n"},
-        {nullptr, 7, "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 7\r\n\r\n"},
+        {nullptr, 7,
+         "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 7\r\n\r\n"},
         {"upnp:rootdevice", 0,
-         "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nST: upnp:rootdevice\r\n"
+         "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nST: "
+         "upnp:rootdevice\r\n"
          "MX: 0\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -41,9 +43,10 @@ TEST(upnpSsdpControlPointEx, XAvLinesAreAddedOnce)
     char buffer[upnpSsdpBase::m_SEND_BUFFER_SIZE];
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(0, cp.createSearchRequest(nullptr, 0, buffer));
-        EXPECT_STREQ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n"
-                     "MX: 3\r\nX-AV-Physical-Unit-Info: pa=\"Kitchen\"\r\nX-AV-Client-Info: av=5.0\r\n\r\n",
-                     buffer);
+        EXPECT_STREQ(
+            "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n"
+            "MX: 3\r\nX-AV-Physical-Unit-Info: pa=\"Kitchen\"\r\nX-AV-Client-Info: av=5.0\r\n\r\n",
+            buffer);
     }
 }
 

@@ -55,8 +55,10 @@ TEST(upnpSsdpDescriptionHandler, BrokenRootsRegisterNothing)
         {"no device", "<root></root>"},
         {"no UDN", "<device><deviceType>a:1</deviceType></device>"},
         {"type without version", "<device><deviceType>plain</deviceType><UDN>uuid:a</UDN></device>"},
-        {"over-long UDN", "<device><deviceType>a:1</deviceType><UDN>" + std::string(512, 'u') + "</UDN></device>"},
-        {"over-long type", "<device><deviceType>" + std::string(511, 't') + ":1</deviceType><UDN>u</UDN></device>"},
+        {"over-long UDN",
+         "<device><deviceType>a:1</deviceType><UDN>" + std::string(512, 'u') + "</UDN></device>"},
+        {"over-long type",
+         "<device><deviceType>" + std::string(511, 't') + ":1</deviceType><UDN>u</UDN></device>"},
         {"unclosed service list", "<device><deviceType>a:1</deviceType><UDN>u</UDN><serviceList><service>"
                                   "<serviceType>s:1</serviceType></service></device>"},
         {"service without type", "<device><deviceType>a:1</deviceType><UDN>u</UDN><serviceList><service>"
@@ -69,7 +71,8 @@ TEST(upnpSsdpDescriptionHandler, BrokenRootsRegisterNothing)
     for (const Case& c : cases) {
         upnpSsdpDescriptionHandler registry;
         ASSERT_EQ(0, registry.SetDeviceDescription("/old.xml", good.c_str()));
-        EXPECT_EQ(UPNP_ERR_SSDP_BAD_ROOT_DESCRIPTION, registry.SetDeviceDescription("/desc.xml", c.text.c_str()))
+        EXPECT_EQ(UPNP_ERR_SSDP_BAD_ROOT_DESCRIPTION,
+                  registry.SetDeviceDescription("/desc.xml", c.text.c_str()))
             << c.name;
         EXPECT_EQ(0u, registry.GetDevices().Count()) << c.name;
         EXPECT_EQ(0u, registry.GetServices().Count()) << c.name;
@@ -105,7 +108,7 @@ TEST(upnpSsdpDescriptionHandler, DeviceRefusesOverlongSetsAndChangesWhileStarted
     ASSERT_TRUE(device.IsReady());
     UpnpAddress lo = {"127.0.0.1", 8080};
     EXPECT_EQ(VASK_ERR_STATE, device.Start(&lo, 1, 4)); // no root description yet
-    const std::string big = RootWithServices(99);        // 1 + 2 + 99 = 102 messages
+    const std::string big = RootWithServices(99);       // 1 + 2 + 99 = 102 messages
     ASSERT_EQ(0, device.SetDeviceDescription("/desc.xml", big.c_str()));
     EXPECT_EQ(VASK_ERR_STATE, device.Start(&lo, 1, 4));
     EXPECT_EQ(VASK_ERR_INVALID, device.SetDeviceDescription(nullptr, "x"));

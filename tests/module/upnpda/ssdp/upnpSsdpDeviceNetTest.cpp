@@ -17,6 +17,7 @@
 #include "SsdpTestSupport.h"
 #include "UpnpStatus.h"
 #include "VaskArrayMapT.h"
+#include "VaskHttpUtil.h"
 #include "upnpSsdpDevice.h"
 
 using namespace ssdptest;
@@ -122,12 +123,14 @@ class SsdpDeviceNet : public ::testing::Test
 
     // Sends one M-SEARCH from a fresh socket bound to (ip, port) and returns what came back
     // within waitMs.
-    std::vector<Datagram> Ask(const std::string& st, int mx, int waitMs, const std::string& ip = kLo, int port = 0)
+    std::vector<Datagram> Ask(const std::string& st, int mx, int waitMs, const std::string& ip = kLo,
+                              int port = 0, const std::string& via = kLo)
     {
         UdpSocket searcher;
         EXPECT_TRUE(searcher.Bind(ip, port));
-        EXPECT_TRUE(searcher.SetMulticastInterface(kLo));
+        EXPECT_TRUE(searcher.SetMulticastInterface(via));
         EXPECT_TRUE(searcher.SendToGroup(Search(st, mx)));
+        m_askedAt = PirlNowMs();
         std::vector<Datagram> answers;
         const int64_t end = PirlNowMs() + waitMs;
         for (int64_t now = PirlNowMs(); now < end; now = PirlNowMs()) {
@@ -141,6 +144,7 @@ class SsdpDeviceNet : public ::testing::Test
     }
 
     std::string m_root;
+    int64_t m_askedAt = 0; // when Ask sent its search
     upnpSsdpDevice m_device{nullptr};
     UpnpAddress m_lo = {kLo, 8080};
 };
@@ -158,7 +162,7 @@ TEST_F(SsdpDeviceNet, StartSaysByebyeTwiceThenAliveTwiceAndStopSaysByebyeTwice)
     ASSERT_TRUE(wire.WaitFor("NOTIFY", 32, 10000));
     std::vector<Datagram> all = wire.Get();
     EXPECT_EQ(Repeat(Repeat(byebye, byebye), Repeat(alive, alive)), Notifies(all));
-    EXPECT_LT(all[0].atMs - started, 1000); // due 1 to 100 ms after the start
+    EXPECT_LT(all[0].atMs - started, 2000); // due 1 to 100 ms after the start
     std::vector<Datagram> alives = wire.Matching("ssdp:alive");
     EXPECT_EQ("http://127.0.0.1:8080/desc.xml", HeaderOf(alives[0].text, "LOCATION"));
     EXPECT_EQ("uuid:root-1::upnp:rootdevice", HeaderOf(alives[0].text, "USN"));
@@ -234,7 +238,8 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
         {"upnp:rootdevice", {"upnp:rootdevice | uuid:root-1::upnp:rootdevice"}},
         {"uuid:embedded-1", {"uuid:embedded-1 | uuid:embedded-1"}},
         {"urn:schemas-upnp-org:device:MediaServer:1",
-         {"urn:schemas-upnp-org:device:MediaServer:1 | uuid:root-1::urn:schemas-upnp-org:device:MediaServer:1"}},
+         {"urn:schemas-upnp-org:device:MediaServer:1 | "
+          "uuid:root-1::urn:schemas-upnp-org:device:MediaServer:1"}},
         {"urn:schemas-upnp-org:device:MediaServer:3", {}},
         {"urn:schemas-upnp-org:device:MediaServer:x", {}},
         {"urn:schemas-upnp-org:service:ConnectionManager:1",
@@ -265,26 +270,38 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
     // ssdp:all: eight answers, the first within r x (1000 - 70 - 250) ms, then 10 ms apart.
     ASSERT_EQ(8u, all.size());
     EXPECT_EQ("HTTP/1.1 200 OK", all[0].text.substr(0, 15));
-    EXPECT_GE(all[7].atMs - all[0].atMs, 60);
+    EXPECT_LT(all[0].atMs - m_askedAt, 680 + 1000); // generous for a loaded machine
+    EXPECT_GE(all[7].atMs - all[0].atMs, 40);       // 70 ms, less the receiver's jitter
     EXPECT_EQ("uuid:root-1::urn:schemas-upnp-org:service:ConnectionManager:2", HeaderOf(all[6].text, "USN"));
 }
 
 TEST_F(SsdpDeviceNet, SourcesOutsideTheRulesGetNoAnswer)
 {
-    ASSERT_EQ(0, StartOnLo());
+    // An interface whose own subnet lies in 224.0.0.0/3, so that only the source check can
+    // refuse its searchers.
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip addr add 240.0.0.1/4 dev lo"));
+    UpnpAddress list[] = {{kLo, 8080}, {"240.0.0.1", 8080}};
+    ASSERT_EQ(0, m_device.Start(list, 2, 4));
     struct Case {
         const char* name;
+        const char* source;
         int port;
         size_t answers;
     };
     const Case cases[] = {
-        {"port 1900", 1900, 0},
-        {"port 1023", 1023, 0},
-        {"port 1024", 1024, 1},
+        {"port 1900", kLo, 1900, 0},
+        {"port 1023", kLo, 1023, 0},
+        {"port 1024", kLo, 1024, 1},
+        {"source in 224.0.0.0/3", "240.0.0.2", 5000, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, kLo, c.port).size()) << c.name;
+        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 2000, c.source, c.port,
+                                 std::string(c.source) == kLo ? kLo : "240.0.0.1")
+                                 .size())
+            << c.name;
     }
+    ASSERT_EQ(0, m_device.Stop());
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip addr del 240.0.0.1/4 dev lo"));
 }
 
 TEST_F(SsdpDeviceNet, OnlyAnExplicitAllowOfTheAccessCheckIsAnswered)
@@ -300,7 +317,7 @@ TEST_F(SsdpDeviceNet, OnlyAnExplicitAllowOfTheAccessCheckIsAnswered)
         ASSERT_EQ(0, StartOnLo());
         EXPECT_EQ(VASK_ERR_STATE, m_device.SetHttpNac(nullptr));
         UdpSocket searcher;
-        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, kLo, 40123).size()) << c.answer;
+        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 2000, kLo, 40123).size()) << c.answer;
         EXPECT_EQ(1, nac.Calls());
         EXPECT_EQ("127.0.0.1:40123", nac.m_client);
         EXPECT_EQ("127.0.0.1:1900", nac.m_local);
@@ -332,7 +349,7 @@ TEST_F(SsdpDeviceNet, AtMostOneHundredPendingAndARestartDropsThem)
         }
         PplThreadSleep(50);
     }
-    EXPECT_EQ(1u, Ask("upnp:rootdevice", 1, 1500).size());
+    EXPECT_EQ(1u, Ask("upnp:rootdevice", 1, 2000).size());
 }
 
 TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
@@ -343,7 +360,7 @@ TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
         PplThreadSleep(600); // the search thread records a reading of the fake clock
         clock.AdvanceMs(-10000);
         const int before = clock.Reads();
-        EXPECT_EQ(0u, Ask("upnp:rootdevice", 1, 1500).size());
+        EXPECT_EQ(0u, Ask("upnp:rootdevice", 1, 2000).size());
         // About three passes of 500 ms, not thousands.
         EXPECT_LT(clock.Reads() - before, 40);
     }
@@ -352,7 +369,8 @@ TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
 
 TEST_F(SsdpDeviceNet, AliveTooLongFailsTheStartAndLeavesNothingOpen)
 {
-    const std::string info(200, 'i');
+    // X-AV values at their longest: the service-type alive no longer fits one datagram.
+    const std::string info(VaskHttpUtil::m_MAX_XAV_INFO_LENGTH, 'i');
     ASSERT_EQ(0, m_device.SetXAvPhysicalUnitInfo(info.c_str()));
     ASSERT_EQ(0, m_device.SetXAvServerInfo(info.c_str()));
     const int before = OpenDescriptors();

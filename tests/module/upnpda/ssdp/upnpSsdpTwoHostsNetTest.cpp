@@ -23,8 +23,8 @@ const char kOtherSubnetAddr[] = "198.19.5.2";
 
 std::string Search(const std::string& st)
 {
-    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\nST: " + st +
-           "\r\n\r\n";
+    return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\nST: " +
+           st + "\r\n\r\n";
 }
 
 class SsdpTwoHostsNet : public ::testing::Test
@@ -82,7 +82,8 @@ TEST_F(SsdpTwoHostsNet, DeviceAnswersOnTheInterfaceThatGotTheSearch)
 
 TEST_F(SsdpTwoHostsNet, SearchesFromAnotherSubnetGetNoAnswer)
 {
-    ASSERT_EQ(0, m_peer.PeerSh(std::string("ip addr add ") + kOtherSubnetAddr + "/24 dev " + m_peer.PeerIf()));
+    ASSERT_EQ(0,
+              m_peer.PeerSh(std::string("ip addr add ") + kOtherSubnetAddr + "/24 dev " + m_peer.PeerIf()));
     ASSERT_EQ(0, PirlVethPeer::Sh("ip route replace 198.19.5.0/24 dev " + m_peer.LocalIf()));
     const std::string root = ExampleRoot();
     upnpSsdpDevice device(nullptr);
@@ -114,12 +115,14 @@ TEST_F(SsdpTwoHostsNet, ControlPointOnTwoInterfacesHearsAnAliveOnce)
     ASSERT_EQ(0, m_peer.RunInPeer([&] {
         UdpSocket device;
         const std::string alive =
-            "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: http://" +
+            "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: "
+            "http://" +
             peerAddr +
             ":8080/d.xml\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nSERVER: X/1 UPnP/1.0 Y/1\r\nUSN: "
             "uuid:b::upnp:rootdevice\r\n\r\n";
-        return device.Bind(peerAddr, 0) && device.SetMulticastInterface(peerAddr) && device.SendToGroup(alive) ? 0
-                                                                                                              : 1;
+        return device.Bind(peerAddr, 0) && device.SetMulticastInterface(peerAddr) && device.SendToGroup(alive)
+                   ? 0
+                   : 1;
     }));
     ASSERT_TRUE(PirlWaitUntil([] { return gAlives.load() >= 1; }, 5000));
     PplThreadSleep(700);
