@@ -15,6 +15,14 @@
 #include "UpnpGenaDevice.h"
 #include "UpnpStatus.h"
 
+// Starts the stack, or skips the test where the SSDP device cannot start (see the support header).
+#define START_OR_SKIP()                                                                                      \
+    do {                                                                                                     \
+        const int started_ = UpnpDevStart();                                                                 \
+        UPNPTEST_SKIP_WITHOUT_SSDP(started_);                                                                \
+        ASSERT_EQ(0, started_);                                                                              \
+    } while (0)
+
 namespace
 {
 
@@ -64,15 +72,12 @@ class UpnpDevTest : public ::testing::Test
         UpnpSetPometDeviceInformation(nullptr);
         g_action = nullptr;
     }
-    // Init, one description, the control path; started when start is true.
-    void Stack(bool start)
+    // Init, one description, the control path.
+    void Stack()
     {
         ASSERT_EQ(0, UpnpDevInit(address_, 1, nullptr));
         ASSERT_EQ(0, UpnpSsdpRegisterDeviceDescription("/desc.xml", description_.c_str()));
         ASSERT_EQ(0, UpnpSoapBindCallback("/control", Action));
-        if (start) {
-            ASSERT_EQ(0, UpnpDevStart());
-        }
     }
     std::string Call(const char* action) { return RawExchange((unsigned short)port_, Post(action)); }
 
@@ -107,12 +112,12 @@ TEST_F(UpnpDevTest, InitChecks)
 
 TEST_F(UpnpDevTest, ServerNameAndStateOfTheSetters)
 {
-    Stack(false);
+    Stack();
     EXPECT_EQ(VASK_ERR_INVALID, UpnpSetServerName(nullptr, "2", "P", "1"));
     EXPECT_EQ(VASK_ERR_INVALID, UpnpSetServerName(std::string(980, 'o').c_str(), "2", "P", "1"));
     ASSERT_EQ(0, UpnpSetServerName("FedoraCore", "2", "VASK-X", "1.9.1"));
     ASSERT_EQ(0, UpnpSetServerName("Linux", "6", "Pirl", "2.0"));
-    ASSERT_EQ(0, UpnpDevStart());
+    START_OR_SKIP();
     std::string response = RawExchange((unsigned short)port_, "GET /desc.xml HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(200, StatusOf(response));
     EXPECT_EQ("Linux/6 UPnP/1.0 Pirl/2.0", FieldOf(response, "Server"));
@@ -125,14 +130,16 @@ TEST_F(UpnpDevTest, ServerNameAndStateOfTheSetters)
 
 TEST_F(UpnpDevTest, TheDefaultServerName)
 {
-    Stack(true);
+    Stack();
+    START_OR_SKIP();
     std::string response = RawExchange((unsigned short)port_, "GET /desc.xml HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ("FedoraCore/2 UPnP/1.0 VASK-X/1.9.1", FieldOf(response, "Server"));
 }
 
 TEST_F(UpnpDevTest, RepliesFromTheCallback)
 {
-    Stack(true);
+    Stack();
+    START_OR_SKIP();
     std::atomic<int> result{-1};
     g_action = [&](const char* action) {
         const std::string name = action;
@@ -200,13 +207,14 @@ TEST_F(UpnpDevTest, RepliesOutsideTheStartedStateGive2004)
         EXPECT_EQ(0, UpnpSoapGetReceivedTime().sec);
     };
     all(); // never set up
-    Stack(false);
+    Stack();
     all(); // initialised, not started
 }
 
 TEST_F(UpnpDevTest, FinishWaitsForAReplyInFlight)
 {
-    Stack(true);
+    Stack();
+    START_OR_SKIP();
     PirlLatch inCallback;
     std::atomic<int> late{-1};
     std::atomic<int64_t> callbackEnd{0};
@@ -219,7 +227,7 @@ TEST_F(UpnpDevTest, FinishWaitsForAReplyInFlight)
     };
     std::string response;
     std::thread client([&] { response = Call("Slow"); });
-    ASSERT_TRUE(inCallback.Wait(10000));
+    EXPECT_TRUE(inCallback.Wait(10000));
     PplThreadSleep(100);
     EXPECT_EQ(0, UpnpDevFinish());
     const int64_t finished = PirlNowMs();
@@ -234,11 +242,11 @@ TEST_F(UpnpDevTest, DescriptionLookupByState)
 {
     const char* text = nullptr;
     EXPECT_EQ(VASK_ERR_STATE, UpnpSsdpGetMyDescription("/desc.xml", &text));
-    Stack(false);
+    Stack();
     EXPECT_EQ(0, UpnpSsdpGetMyDescription("/desc.xml", &text));
     EXPECT_EQ(description_, text);
     EXPECT_EQ(UPNP_ERR_SSDP_NO_DESCRIPTION, UpnpSsdpGetMyDescription("/other.xml", &text));
-    ASSERT_EQ(0, UpnpDevStart());
+    START_OR_SKIP();
     EXPECT_EQ(0, UpnpSsdpGetMyDescription("/desc.xml", &text));
     ASSERT_EQ(0, UpnpDevFinish());
     EXPECT_EQ(VASK_ERR_STATE, UpnpSsdpGetMyDescription("/desc.xml", &text));
@@ -247,7 +255,7 @@ TEST_F(UpnpDevTest, DescriptionLookupByState)
 TEST_F(UpnpDevTest, AFailedSsdpStartRollsBackToState1)
 {
     description_ = ssdptest::RootWithServices(99); // 102 messages per set
-    Stack(false);
+    Stack();
     EXPECT_EQ(VASK_ERR_STATE, UpnpDevStart());
     Arguments change[] = {{(char*)"V", (char*)"1"}};
     EXPECT_EQ(VASK_ERR_STATE, UpnpGenaNotify("/e", nullptr, 1, change)); // GENA stopped
@@ -273,7 +281,8 @@ TEST_F(UpnpDevTest, XAvValues)
     good.pa = (char*)"Living room";
     ASSERT_EQ(0, UpnpSetPometDeviceInformation(&good));
     EXPECT_NE(0, UpnpSetPometDeviceInformation(&bad));
-    Stack(true);
+    Stack();
+    START_OR_SKIP();
     std::string response = RawExchange((unsigned short)port_, "GET /desc.xml HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_EQ(200, StatusOf(response));
     EXPECT_FALSE(HasField(response, "X-AV-Server-Info"));
@@ -281,7 +290,8 @@ TEST_F(UpnpDevTest, XAvValues)
     ASSERT_EQ(0, UpnpDevFinish());
 
     ASSERT_EQ(0, UpnpSetPometDeviceInformation(&good));
-    Stack(true);
+    Stack();
+    START_OR_SKIP();
     response = RawExchange((unsigned short)port_, "GET /desc.xml HTTP/1.1\r\nHost: h\r\n\r\n");
     EXPECT_NE(std::string::npos, FieldOf(response, "X-AV-Server-Info").find("Maker"));
     EXPECT_TRUE(HasField(response, "X-AV-Physical-Unit-Info"));

@@ -80,7 +80,9 @@ class UpnpDeviceEndToEndTest : public ::testing::Test
         ASSERT_EQ(0, UpnpSsdpRegisterDeviceDescription("/desc.xml", description_.c_str()));
         ASSERT_EQ(0, UpnpSoapBindCallback("/ctl", EchoAction));
         ASSERT_EQ(0, UpnpGenaDeviceRegistCallback("/evt", OnSubscribe));
-        ASSERT_EQ(0, UpnpDevStart());
+        const int started = UpnpDevStart();
+        UPNPTEST_SKIP_WITHOUT_SSDP(started);
+        ASSERT_EQ(0, started);
         ASSERT_EQ(0, cp_.Initialize(20));
         const UpnpAddress cp[] = {{"127.0.0.1", cpPort_}};
         ASSERT_EQ(0, cp_.Start(cp, 1, nullptr));
