@@ -89,11 +89,12 @@ const char* UpnpService::GetEventSubUrl() const
 
 int UpnpService::HandleActionRequest(const char* controlPath, const char* actionName, int argc, Arguments* args)
 {
-    if (controlPath == nullptr || strcmp(controlPath, m_controlUrl) != 0) {
-        return UPNP_ERR_INVALID;
-    }
+    // Readiness first: a service whose control URL did not fit answers every request so.
     if (!m_isReady) {
         return UPNP_ERR_NOT_INITIALISED;
+    }
+    if (controlPath == nullptr || strcmp(controlPath, m_controlUrl) != 0) {
+        return UPNP_ERR_INVALID;
     }
     if (actionName == nullptr) {
         actionName = "";
