@@ -22,6 +22,9 @@ struct upnpStateVariableRecord {
     bool moderated;       // a moderated event for this variable is under way
     char initValue[UpnpStateVariable::MAX_INIT_VALUE_LENGTH + 1];
     uint32_t valueSize; // characters including the terminator
+    // Timer tasks queued for this variable. A mark without a task (the timer's stop cancelled
+    // it) is stale and must not hold back the next change.
+    std::atomic<int32_t> tasks{0};
 };
 
 namespace
@@ -221,7 +224,7 @@ int UpnpStateVariable::setValue(int i, const char* value)
     if (r->maxEventRate == 0) {
         return m_service != nullptr ? m_service->NotifyVariable(r->name, r->value) : 0;
     }
-    if (r->moderated) {
+    if (r->moderated && r->tasks.load() > 0) {
         return 0; // the pending task sends the latest value
     }
     r->moderated = true;
@@ -234,7 +237,11 @@ int UpnpStateVariable::setValue(int i, const char* value)
 
 int UpnpStateVariable::moderatedEventNotify(VaskTimer& timer, int maxEventRateMs, int i)
 {
-    std::unique_ptr<upnpEventInfo> info(new (std::nothrow) upnpEventInfo{this, i});
+    upnpStateVariableRecord* r = record(i);
+    if (r == nullptr) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    std::unique_ptr<upnpEventInfo> info(new (std::nothrow) upnpEventInfo{this, i, r});
     if (!info) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -263,6 +270,7 @@ int UpnpStateVariable::moderatedEventNotify(VaskTimer& timer, int maxEventRateMs
             wait = INT32_MAX;
         }
         m_pending.fetch_add(1);
+        r->tasks.fetch_add(1);
         int rc = timer.Schedule(onTask, info.get(), static_cast<int>(wait), onCancel, -1);
         if (rc == VASK_ERR_CLOCK_BACKWARDS) {
             // The timer has recorded the new reading and takes the task now.
@@ -275,6 +283,7 @@ int UpnpStateVariable::moderatedEventNotify(VaskTimer& timer, int maxEventRateMs
             PplTimeAddMSec(&latest, static_cast<unsigned int>(wait));
             m_latestScheduled = latest;
         } else {
+            r->tasks.fetch_sub(1);
             m_pending.fetch_sub(1);
         }
     }
@@ -321,6 +330,7 @@ void UpnpStateVariable::onTask(void* arg, PplTime const& /*time*/)
     upnpEventInfo* info = static_cast<upnpEventInfo*>(arg);
     UpnpStateVariable* table = info->table;
     table->eventNotify(info->index);
+    info->record->tasks.fetch_sub(1);
     delete info;
     // Last: the table's destructor may complete as soon as the count drops.
     table->m_pending.fetch_sub(1);
@@ -330,6 +340,7 @@ void UpnpStateVariable::onCancel(void* arg, PplTime const& /*time*/)
 {
     upnpEventInfo* info = static_cast<upnpEventInfo*>(arg);
     UpnpStateVariable* table = info->table;
+    info->record->tasks.fetch_sub(1);
     delete info;
     table->m_pending.fetch_sub(1);
 }

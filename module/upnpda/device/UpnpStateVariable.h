@@ -22,6 +22,7 @@ struct upnpStateVariableRecord;
 struct upnpEventInfo {
     UpnpStateVariable* table;
     int32_t index;
+    upnpStateVariableRecord* record; // its task count, readable without the table lock
 };
 
 // Lock order: the table lock before the moderation lock. The lower-case operations run with

@@ -273,6 +273,19 @@ TEST_F(StateVariableTest, StoppedTimerSendsAtOnce)
     EXPECT_EQ((std::vector<std::string>{"V=a", "V=b", "V=c"}), m_service.Sent());
 }
 
+TEST_F(StateVariableTest, ChangeCancelledByTheTimerStopDoesNotSilenceTheVariable)
+{
+    ASSERT_EQ(0, m_table->AddStateVariable("V", "0", true, 100000, nullptr, false));
+    ASSERT_EQ(0, m_table->SetValue(0, "a")); // sent at once; a task far ahead
+    ASSERT_EQ(0, m_table->SetValue(0, "b")); // marked, rides on a second task
+    ASSERT_EQ(1u, m_service.Count());
+    m_timer->Stop(); // both tasks cancelled: "b" is lost with them
+    EXPECT_EQ(0, m_table->GetPendingEvents());
+    ASSERT_EQ(0, m_timer->Start()); // the device stack was rebuilt
+    ASSERT_EQ(0, m_table->SetValue(0, "c"));
+    EXPECT_EQ((std::vector<std::string>{"V=a", "V=c"}), m_service.Sent());
+}
+
 TEST_F(StateVariableTest, DestroyingWithTwoQueuedTasksReturns)
 {
     struct Case {
