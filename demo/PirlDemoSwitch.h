@@ -33,11 +33,14 @@ const char kEventPath[] = "/switch/event";
 
 const char kScpd[] =
     "<?xml version=\"1.0\"?>\n"
-    "<scpd xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major><minor>0</minor></specVersion>"
+    "<scpd "
+    "xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major><minor>0</minor></specVersion>"
     "<actionList>"
-    "<action><name>SetTarget</name><argumentList><argument><name>newTargetValue</name><direction>in</direction>"
+    "<action><name>SetTarget</name><argumentList><argument><name>newTargetValue</name><direction>in</"
+    "direction>"
     "<relatedStateVariable>Target</relatedStateVariable></argument></argumentList></action>"
-    "<action><name>GetStatus</name><argumentList><argument><name>ResultStatus</name><direction>out</direction>"
+    "<action><name>GetStatus</name><argumentList><argument><name>ResultStatus</name><direction>out</"
+    "direction>"
     "<relatedStateVariable>Status</relatedStateVariable></argument></argumentList></action>"
     "</actionList><serviceStateTable>"
     "<stateVariable sendEvents=\"no\"><name>Target</name><dataType>boolean</dataType>"
@@ -109,8 +112,8 @@ class SwitchService : public UpnpService
     enum { TARGET = 0, STATUS = 1 };
 
     explicit SwitchService(ActionLog log)
-        : UpnpService(kServiceType, kControlPath, kEventPath, OnAction, OnSubscribe), m_log(log), m_getStatus(this),
-          m_setTarget(this)
+        : UpnpService(kServiceType, kControlPath, kEventPath, OnAction, OnSubscribe), m_log(log),
+          m_getStatus(this), m_setTarget(this)
     {
         m_actions[m_actionCount++] = &m_getStatus;
         m_actions[m_actionCount++] = &m_setTarget;
@@ -137,8 +140,9 @@ class SwitchService : public UpnpService
         {
             std::unique_ptr<char[]> status(m_switch->GetStateVariable()->GetValue(STATUS));
             int rc = status ? MakeOut("ResultStatus", status.get(), outCount, out) : VASK_ERR_NO_MEMORY;
-            std::string line = std::string("answered GetStatus: ResultStatus=") + (status ? status.get() : "?") +
-                               " to " + (m_switch->GetSoapClientAddress() ? m_switch->GetSoapClientAddress() : "?");
+            std::string line = std::string("answered GetStatus: ResultStatus=") +
+                               (status ? status.get() : "?") + " to " +
+                               (m_switch->GetSoapClientAddress() ? m_switch->GetSoapClientAddress() : "?");
             m_switch->Log(line.c_str());
             return rc;
         }
@@ -200,8 +204,8 @@ class DemoSwitch
         m_description = Description(m_udn);
         snprintf(m_port, sizeof m_port, "%u", port);
         m_location = std::string("http://") + address + ":" + m_port + kDescriptionPath;
-        m_device.reset(new (std::nothrow)
-                           UpnpDevice(address, m_port, nullptr, kDescriptionPath, m_description.c_str(), nullptr));
+        m_device.reset(new (std::nothrow) UpnpDevice(address, m_port, nullptr, kDescriptionPath,
+                                                     m_description.c_str(), nullptr));
         if (!m_device || !m_device->IsMemoryAllocated()) {
             return VASK_ERR_NO_MEMORY;
         }

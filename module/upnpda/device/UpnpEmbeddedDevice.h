@@ -12,8 +12,8 @@ class UpnpEmbeddedDevice : public UpnpDevice
     explicit UpnpEmbeddedDevice(const UpnpDevice* root); // not owned; destroy this one first
     ~UpnpEmbeddedDevice() override {}
 
-    int StartDevice() override; // 0 or 7005; starts nothing
-    int StopDevice() override;  // 0 or 7005
+    int StartDevice() override;  // 0 or 7005; starts nothing
+    int StopDevice() override;   // 0 or 7005
     int FinishDevice() override; // 0
     const char* GetIpAddress() const override;
     const char* GetSsdpPortNumber() const override;

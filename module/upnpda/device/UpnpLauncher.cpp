@@ -163,7 +163,8 @@ int UpnpLauncher::getIpAddressList(UpnpAddress** list, unsigned int* count) cons
     for (int i = 0; i < records; i++) {
         const NwIfInfo& nwIf = m_nwIfs.get(i);
         char address[16];
-        if (!nwIf.enabled || PplGetLocalIpAddress(nwIf.name.CStr(), address, sizeof address) != PPL_STATUS_OK) {
+        if (!nwIf.enabled ||
+            PplGetLocalIpAddress(nwIf.name.CStr(), address, sizeof address) != PPL_STATUS_OK) {
             continue;
         }
         char* copy = UpnpMmUtilCreateCopyString(address);

@@ -87,7 +87,8 @@ const char* UpnpService::GetEventSubUrl() const
     return m_eventSubUrl;
 }
 
-int UpnpService::HandleActionRequest(const char* controlPath, const char* actionName, int argc, Arguments* args)
+int UpnpService::HandleActionRequest(const char* controlPath, const char* actionName, int argc,
+                                     Arguments* args)
 {
     // Readiness first: a service whose control URL did not fit answers every request so.
     if (!m_isReady) {
@@ -260,7 +261,8 @@ void UpnpService::HandleSubscriptionRequest(const char* eventPath, const char* s
         std::unique_ptr<char[]> value(table->GetValue(i));
         if (!name || !value) {
             rc = VASK_ERR_NO_MEMORY;
-            UPNP_LOG(UPNP_LOG_ERROR, "initial event of %s not sent: variable %d, code %d", m_eventSubUrl, i, rc);
+            UPNP_LOG(UPNP_LOG_ERROR, "initial event of %s not sent: variable %d, code %d", m_eventSubUrl, i,
+                     rc);
             break;
         }
         rc = setArgument(&args[built], name.get(), value.get());

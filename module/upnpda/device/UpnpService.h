@@ -27,8 +27,8 @@ class UpnpService
   public:
     enum {
         MAX_ACTIONS = 32,
-        MAX_TEXT_LENGTH = 1023,          // service type and each path
-        MAX_ESCAPED_VALUE = 204800,      // bytes of one escaped value, terminator included
+        MAX_TEXT_LENGTH = 1023,     // service type and each path
+        MAX_ESCAPED_VALUE = 204800, // bytes of one escaped value, terminator included
         REPLY_DESCRIPTION_SIZE = 65536,
         ARGUMENT_NAME_SIZE = 64,
     };
@@ -36,12 +36,14 @@ class UpnpService
     // The device layer must be initialised (the device constructed) first. Ready only when
     // the texts fit, the table exists and both callbacks are bound.
     UpnpService(const char* serviceType, const char* controlUrl, const char* eventSubUrl,
-                UpnpServiceActionCallback actionCallback, UpnpServiceSubscriptionCallback subscriptionCallback);
+                UpnpServiceActionCallback actionCallback,
+                UpnpServiceSubscriptionCallback subscriptionCallback);
     virtual ~UpnpService(); // deletes the table; the actions belong to the derived service
 
     // 7000 for another control path, 7005 when not ready (nothing answered); 2002 when
     // escaping runs out of memory (603 answered); else ActionReply's result.
-    virtual int HandleActionRequest(const char* controlPath, const char* actionName, int argc, Arguments* args);
+    virtual int HandleActionRequest(const char* controlPath, const char* actionName, int argc,
+                                    Arguments* args);
     // Status 0 answers the out-arguments; any other a fault with its code when in 401-899,
     // else 501, and the description "Action <name> failed\n".
     virtual int ActionReply(int status, const char* actionName, int outCount, Arguments** outArgs);

@@ -21,7 +21,7 @@ class UpnpServiceRegistry
     // Removes the first entry with the same control and event URLs, keeping the order of the
     // rest; 7000 when none.
     virtual int UnregisterService(const UpnpService* service);
-    virtual UpnpService* GetServiceFromControlUrl(const char* url) const;   // null when none
+    virtual UpnpService* GetServiceFromControlUrl(const char* url) const;  // null when none
     virtual UpnpService* GetServiceFromEventSubUrl(const char* url) const; // null when none
 
     int GetCount() const { return m_count; }

@@ -55,7 +55,7 @@ class UpnpStateVariable
     // GetMaxEventRate read fields fixed after loading and take no lock.
     virtual char* GetName(int i);
     virtual char* GetValue(int i);
-    virtual bool IsEvented(int i);    // false out of range
+    virtual bool IsEvented(int i);      // false out of range
     virtual int GetMaxEventRate(int i); // 0 out of range
     // An unchanged value does nothing; 7004 for 8192 characters or more; 2002 out of range
     // or without memory. An evented variable is sent at once (rate 0) or moderated.

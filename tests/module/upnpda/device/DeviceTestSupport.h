@@ -30,7 +30,8 @@ inline std::string Description(const char* udn = "uuid:6a1f7c52-0d9e-4c11-9a55-0
                        "<deviceType>urn:schemas-pirl-test:device:Probe:1</deviceType><friendlyName>") +
            name + "</friendlyName><manufacturer>pirl</manufacturer><modelName>probe</modelName><UDN>" + udn +
            "</UDN><serviceList><service><serviceType>" + kServiceType +
-           "</serviceType><serviceId>urn:pirl-test:serviceId:Probe</serviceId><SCPDURL>/probe/scpd.xml</SCPDURL>"
+           "</serviceType><serviceId>urn:pirl-test:serviceId:Probe</serviceId><SCPDURL>/probe/scpd.xml</"
+           "SCPDURL>"
            "<controlURL>/probe/control</controlURL><eventSubURL>/probe/event</eventSubURL></service>"
            "</serviceList></device></root>\n";
 }

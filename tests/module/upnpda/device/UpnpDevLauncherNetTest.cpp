@@ -95,9 +95,9 @@ class CountingListener : public VaskNwIfListener
 
 int GetStatus(const std::string& address, unsigned short port, std::string* body = nullptr)
 {
-    std::string response = upnptest::RawExchange(port, "GET /probe/desc.xml HTTP/1.1\r\nHost: " + address +
-                                                           "\r\nConnection: close\r\n\r\n",
-                                                 address.c_str(), 10000, address.c_str());
+    std::string response = upnptest::RawExchange(
+        port, "GET /probe/desc.xml HTTP/1.1\r\nHost: " + address + "\r\nConnection: close\r\n\r\n",
+        address.c_str(), 10000, address.c_str());
     if (body != nullptr) {
         *body = upnptest::BodyOf(response);
     }

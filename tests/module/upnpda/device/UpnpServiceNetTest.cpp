@@ -13,10 +13,10 @@
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "UpnpDev.h"
+#include "UpnpEmbeddedDevice.h"
 #include "UpnpGenaControlPoint.h"
 #include "UpnpGenaRequest.h"
 #include "UpnpGenaSubscription.h"
-#include "UpnpEmbeddedDevice.h"
 #include "UpnpSimulSoapClient.h"
 
 using namespace devtest;
@@ -37,7 +37,8 @@ ProbeService* g_notReady = nullptr;
 // Bound to a path of its own: hands every request to the service that is not ready.
 int OnNotReady(const char* path, const char* action, int argc, Arguments* args)
 {
-    return g_notReady != nullptr ? g_notReady->HandleActionRequest(path, action, argc, args) : UPNP_ERR_INVALID;
+    return g_notReady != nullptr ? g_notReady->HandleActionRequest(path, action, argc, args)
+                                 : UPNP_ERR_INVALID;
 }
 
 struct Answer {
@@ -56,7 +57,8 @@ class ServiceNet : public ::testing::Test
         m_port = NextPort();
         snprintf(m_portText, sizeof m_portText, "%u", m_port);
         m_description = Description();
-        m_device.reset(new UpnpDevice(kLo, m_portText, nullptr, "/probe/desc.xml", m_description.c_str(), nullptr));
+        m_device.reset(
+            new UpnpDevice(kLo, m_portText, nullptr, "/probe/desc.xml", m_description.c_str(), nullptr));
         ASSERT_TRUE(m_device->IsMemoryAllocated());
         m_service.reset(new ProbeService());
         ASSERT_TRUE(m_service->IsReady());
@@ -97,8 +99,9 @@ class ServiceNet : public ::testing::Test
         UpnpArgument* out = nullptr;
         int outCount = 0;
         const char* description = nullptr;
-        a.rc = m_soap.SendRequest(1, kLo, m_port, path, kServiceType, action, args.empty() ? nullptr : &args[0],
-                                  static_cast<int>(args.size()), &out, &outCount, &a.errorCode, &description);
+        a.rc =
+            m_soap.SendRequest(1, kLo, m_port, path, kServiceType, action, args.empty() ? nullptr : &args[0],
+                               static_cast<int>(args.size()), &out, &outCount, &a.errorCode, &description);
         for (int i = 0; i < outCount && out != nullptr; i++) {
             a.out.push_back({out[i].name, out[i].value});
         }

@@ -25,7 +25,9 @@ namespace
 class RecordingService : public UpnpService
 {
   public:
-    RecordingService() : UpnpService("urn:test:service:Rec:1", "/rec/control", "/rec/event", nullptr, nullptr) {}
+    RecordingService() : UpnpService("urn:test:service:Rec:1", "/rec/control", "/rec/event", nullptr, nullptr)
+    {
+    }
 
     int NotifyVariable(const char* name, const char* value) const override
     {
@@ -266,7 +268,7 @@ TEST_F(StateVariableTest, StoppedTimerSendsAtOnce)
 {
     ASSERT_EQ(0, m_table->AddStateVariable("V", "0", true, 100000, nullptr, false));
     ASSERT_EQ(0, m_table->SetValue(0, "a")); // at once, and a task far ahead
-    m_timer->Stop();                          // cancels it
+    m_timer->Stop();                         // cancels it
     EXPECT_EQ(0, m_table->GetPendingEvents());
     ASSERT_EQ(0, m_table->SetValue(0, "b")); // the timer refuses: sent at once
     ASSERT_EQ(0, m_table->SetValue(0, "c"));
