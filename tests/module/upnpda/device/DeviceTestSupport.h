@@ -98,6 +98,7 @@ class ProbeService : public UpnpService
         add(new FixedAction(this, "Fail714", 714, {}));
         add(new FixedAction(this, "Fail900", 900, {}));
         add(new FixedAction(this, "Amps", 0, {{"Out", amps}}));
+        add(new FixedAction(this, "Amps40000", 0, {{"Out", std::string(40000, '&')}}));
         add(new FixedAction(this, "CutFirst", 0, {{"First", amps}, {"Second", "fine"}}));
         add(new FixedAction(this, "Markup", 0, {{"A", "<x a=\"1\">&</x>"}, {"B", "plain"}}));
     }

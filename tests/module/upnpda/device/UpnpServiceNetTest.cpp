@@ -131,7 +131,9 @@ TEST_F(ServiceNet, EveryAnswerPathOfAnAction)
         {"Fail2002", 501, {}},
         {"Fail714", 714, {}},
         {"Fail900", 501, {}},
-        {"Amps", 501, {}},     // 41000 ampersands need more than 204800 bytes escaped
+        {"Amps", 501, {}}, // 41000 ampersands need more than 204800 bytes escaped
+        // 40000 need 200001 bytes ("&amp;" is five characters): they fit and are answered.
+        {"Amps40000", 0, {{"Out", std::string(40000, '&')}}},
         {"CutFirst", 501, {}}, // a cut first value is not hidden by a fine second one
         {"Markup", 0, {{"A", "<x a=\"1\">&</x>"}, {"B", "plain"}}}, // escaped once, read back
     };
