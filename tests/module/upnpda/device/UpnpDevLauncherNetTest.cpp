@@ -138,7 +138,8 @@ TEST(UpnpDevLauncherNetTest, MonitorEventsRebuildTheDevice)
     // Up on the registered one: the device is built, started and serves its description.
     ASSERT_EQ(0, PirlVethPeer::Sh("ip addr add " + mine.LocalAddr() + "/24 dev " + mine.LocalIf()));
     ASSERT_TRUE(PirlWaitUntil([&] { return launcher.created.load() == 1; }, 10000));
-    EXPECT_EQ(200, GetStatus(mine.LocalAddr(), port));
+    // Built before it is started, on the monitor's thread.
+    EXPECT_TRUE(PirlWaitUntil([&] { return GetStatus(mine.LocalAddr(), port) == 200; }, 10000, 50));
 
     // Down on the only enabled interface: torn down, none built.
     ASSERT_EQ(0, PirlVethPeer::Sh("ip link set " + mine.LocalIf() + " down"));
