@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../../demo/PirlDemoSwitch.h"
+#include "DeviceTestSupport.h"
 #include "PirlVethPeer.h"
 
 namespace
@@ -43,6 +44,7 @@ const char* StepOf(int rc)
 TEST(UpnpDeviceInteropNetTest, GupnpFindsDescribesAndCallsTheSwitch)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
+    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     PirlVethPeer peer(7);
     ASSERT_TRUE(peer.Up()) << peer.Error();
     pirldemo::DemoSwitch device;
