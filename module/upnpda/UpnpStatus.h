@@ -7,6 +7,17 @@
 #include "VaskStatus.h"
 
 // ---- values: conversions, files, escaping, CSV lists, dates (7000-7007) ----
+enum {
+    UPNP_OK = 0,
+    UPNP_ERR_INVALID = 7000,         // invalid argument, malformed value text, or not supported
+    UPNP_ERR_FILE_OPEN = 7001,       // the (source) file cannot be opened
+    UPNP_ERR_FILE_READ = 7002,       // the file cannot be read whole (too large, size unknown, short read)
+    UPNP_ERR_FILE_WRITE = 7003,      // the destination file cannot be opened or written
+    UPNP_ERR_TRUNCATED = 7004,       // the output was cut: the caller's array or table is too small
+    UPNP_ERR_NOT_INITIALISED = 7005, // storage, table or schema missing (construction failed)
+    UPNP_ERR_NO_ACTION = 7006,       // no action of that name
+    UPNP_ERR_NO_ARGUMENT = 7007,     // no argument of that name
+};
 
 // ---- ssdp: device registry and pending responses (4211-4215) ----
 
@@ -26,8 +37,14 @@ enum {
 };
 
 // ---- soap: SOAP documents and requests (4405, 4409) ----
+enum {
+    UPNP_ERR_SOAP_MALFORMED = 4405, // not a SOAP document of the expected shape
+    UPNP_ERR_SOAP_ID_IN_USE = 4409, // the SOAP request id is already reserved
+};
 
 // ---- scpd: SCPD model and typed arguments ----
+// Uses the values codes: 7000 (argument, capacity, state, unset value), 7005 (table
+// missing), 7007 (no argument of that name).
 
 // ---- gena: GENA messages, device and control point (4504-4524) ----
 
