@@ -3,6 +3,7 @@
 #include "PplNetIf.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <stdio.h>
@@ -176,6 +177,40 @@ PplStatus PplGetLocalNetmask(const char* interfaceName, char* out, unsigned int 
     }
     CopyCut(out, size, text);
     return PPL_STATUS_OK;
+}
+
+PplStatus PplGetNetmaskOfAddress(const char* ipAddress, char* out, unsigned int size)
+{
+    struct in_addr wanted;
+    if (ipAddress == nullptr || out == nullptr || size == 0 || inet_pton(AF_INET, ipAddress, &wanted) != 1) {
+        return PPL_STATUS_INVALID;
+    }
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return PPL_STATUS_FAILURE;
+    }
+    PplStatus status = PPL_STATUS_FAILURE;
+    for (struct ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr ||
+            entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        struct sockaddr_in address;
+        struct sockaddr_in mask;
+        memcpy(&address, entry->ifa_addr, sizeof address);
+        memcpy(&mask, entry->ifa_netmask, sizeof mask);
+        if (address.sin_addr.s_addr != wanted.s_addr) {
+            continue;
+        }
+        char text[INET_ADDRSTRLEN];
+        if (inet_ntop(AF_INET, &mask.sin_addr, text, sizeof text) != nullptr) {
+            CopyCut(out, size, text);
+            status = PPL_STATUS_OK;
+        }
+        break;
+    }
+    freeifaddrs(list);
+    return status;
 }
 
 } // extern "C"

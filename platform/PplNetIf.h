@@ -29,6 +29,11 @@ PplStatus PplGetLocalMacAddress(const char* interfaceName, char* out, unsigned i
 // Dotted netmask; the interface need not be up.
 PplStatus PplGetLocalNetmask(const char* interfaceName, char* out, unsigned int size);
 
+// Dotted netmask of the interface that holds the IPv4 address ipAddress (its first such
+// address). PPL_STATUS_INVALID for a null or non-IPv4 text, a null buffer or a size of 0;
+// PPL_STATUS_FAILURE when no interface holds the address or the list cannot be read.
+PplStatus PplGetNetmaskOfAddress(const char* ipAddress, char* out, unsigned int size);
+
 // Install (or, with null, remove) the handler of the matching query. Safe while other threads query.
 void PplSetLocalIpAddressHandler(PplNetIfHandler handler);
 void PplSetLocalMacAddressHandler(PplNetIfHandler handler);

@@ -15,4 +15,10 @@ if [ "$(id -u)" = 0 ]; then
 else
     set -- unshare -rn "$0" "$@"
 fi
+# Where namespaces cannot be made (user namespaces off, a container without the right),
+# the test is reported as skipped (CTest's SKIP_RETURN_CODE), not failed.
+if ! "$1" "$2" true 2>/dev/null; then
+    echo "netns-run: no private network namespace available here; test skipped" >&2
+    exit 77
+fi
 PIRL_NETNS=1 PIRL_NETNS_SETUP=1 exec "$@"

@@ -20,6 +20,12 @@ enum {
 };
 
 // ---- ssdp: device registry and pending responses (4211-4215) ----
+enum {
+    UPNP_ERR_SSDP_TOO_MANY_SERVICES = 4211,    // 17 service descriptions are registered already
+    UPNP_ERR_SSDP_NO_DESCRIPTION = 4212,       // no description registered for the path
+    UPNP_ERR_SSDP_BAD_ROOT_DESCRIPTION = 4213, // the root description's device tree cannot be read
+    UPNP_ERR_SSDP_TOO_MANY_RESPONSES = 4215,   // 100 search responses are pending already
+};
 
 // ---- http: URL parsing and resolution (6701, 6702) ----
 enum {

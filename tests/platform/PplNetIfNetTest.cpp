@@ -215,3 +215,35 @@ TEST_F(PplNetIfNet, HandlersCanBeSwappedWhileOtherThreadsQuery)
 }
 
 } // namespace
+
+TEST_F(PplNetIfNet, NetmaskOfTheInterfaceHoldingAnAddress)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    PirlVethPeer peer;
+    ASSERT_TRUE(peer.Up()) << peer.Error();
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip addr add 198.19.7.1/16 dev " + peer.LocalIf()));
+    struct Case {
+        const char* address;
+        unsigned int size;
+        PplStatus status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 16, PPL_STATUS_OK, "255.0.0.0"},
+        {"198.18.0.1", 16, PPL_STATUS_OK, "255.255.255.0"},
+        {"198.19.7.1", 16, PPL_STATUS_OK, "255.255.0.0"}, // a second address of the same link
+        {"198.18.0.1", 4, PPL_STATUS_OK, "255"},
+        {"198.18.0.2", 16, PPL_STATUS_FAILURE, ""}, // the peer's address is not ours
+        {"host.example", 16, PPL_STATUS_INVALID, ""},
+        {nullptr, 16, PPL_STATUS_INVALID, ""},
+        {"127.0.0.1", 0, PPL_STATUS_INVALID, ""},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "";
+        EXPECT_EQ(c.status, PplGetNetmaskOfAddress(c.address, out, c.size))
+            << (c.address ? c.address : "null");
+        EXPECT_STREQ(c.text, out);
+    }
+    char out[16];
+    EXPECT_EQ(PPL_STATUS_INVALID, PplGetNetmaskOfAddress("127.0.0.1", nullptr, sizeof out));
+}
