@@ -11,6 +11,7 @@
 
 #include "PplInet.h"
 #include "PplString.h"
+#include "PplTime.h"
 #include "VaskStatus.h"
 #include "VaskTcpSocket.h"
 #include "VaskURL.h"
@@ -340,8 +341,26 @@ int NurbHttpClient::sendRequestHeader(const char* method, const char* url, bool 
 int NurbHttpClient::receiveResponseHeader(int timeoutMs)
 {
     m_exchangeDone = false;
+    // One deadline for the whole run of interim heads: a server that sends "100 Continue"
+    // just inside each wait must not hold the exchange for many times the time-out.
+    PplTime deadline;
+    const bool bounded = timeoutMs >= 0 && PplGetTickTime(&deadline) == PPL_STATUS_OK;
+    if (bounded) {
+        PplTimeAddMSec(&deadline, (unsigned int)timeoutMs);
+    }
     for (int interim = 0;; ++interim) {
-        int result = m_connection->ReceiveHeader(timeoutMs);
+        int wait = timeoutMs;
+        if (bounded) {
+            PplTime now;
+            if (PplGetTickTime(&now) != PPL_STATUS_OK || PplTimeCmp(&now, &deadline) >= 0) {
+                return VASK_ERR_TIMEOUT;
+            }
+            PplTime left = deadline;
+            PplTimeSub(&left, &now);
+            int64_t ms = left.sec * 1000 + (left.usec + 999) / 1000;
+            wait = ms < 1 ? 1 : (ms > timeoutMs ? timeoutMs : int(ms));
+        }
+        int result = m_connection->ReceiveHeader(wait);
         if (result != VASK_OK) {
             return result;
         }

@@ -85,9 +85,18 @@ struct nurbHttpServerParam {
     VaskHttpNac* nac = nullptr;  // not owned; none by default
 };
 
-// One per accepted connection: made by the acceptor, owned and deleted by the worker that
-// takes it. The texts are the acceptor's copies, alive while the server runs.
+class nurbHttpServerHeadWaiter;
+
+// One per accepted connection: made by the acceptor, owned by the head waiter while the
+// connection waits for a request head, and by the worker that serves it otherwise; whoever
+// closes the connection deletes it. The texts are the acceptor's copies, alive while the
+// server runs.
 struct nurbHttpServerConnectionInfo {
+    nurbHttpServerConnectionInfo() = default;
+    ~nurbHttpServerConnectionInfo() { delete[] readAhead; }
+    nurbHttpServerConnectionInfo(const nurbHttpServerConnectionInfo&) = delete;
+    nurbHttpServerConnectionInfo& operator=(const nurbHttpServerConnectionInfo&) = delete;
+
     int32_t socket = -1;
     sockaddr_in peerAddress{};
     const char* serverName = nullptr;
@@ -101,6 +110,20 @@ struct nurbHttpServerConnectionInfo {
     PplTime workerStartTime{};
     PplTime soapStartTime{};  // zero at the accept; set only by the SOAP server
     int32_t role = NURB_HTTP_ROLE_SERVER;
+
+    // Kept by the server between the requests of the connection.
+    // Bytes read from the connection and not yet parsed (the next head, perhaps more): new[].
+    char* readAhead = nullptr;
+    int32_t readAheadLength = 0;
+    int32_t readAheadCapacity = 0;
+    // The waiter that takes the connection back between requests; null: the worker waits for
+    // each head itself.
+    nurbHttpServerHeadWaiter* waiter = nullptr;
+    nurbHttpServerConnectionInfo* next = nullptr;  // the waiter's list
+    // The connection's local address, read once.
+    sockaddr_in localAddress{};
+    bool localAddressKnown = false;
+    bool noDelaySet = false;
 };
 
 #endif

@@ -10,6 +10,9 @@
 #include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 #include "VaskURL.h"
+#include "VaskUtil.h"
+#include "nurbHttpServerHeadWaiter.h"
+#include "nurbHttpServerSocket.h"
 
 namespace {
 
@@ -40,14 +43,6 @@ char* copyText(const char* text, size_t length)
     return copy;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decodes length characters into out (room for length + 1); an escape that is not
 // two hex digits stays as it is.
 void percentDecode(const char* text, size_t length, char* out)
@@ -55,8 +50,8 @@ void percentDecode(const char* text, size_t length, char* out)
     size_t o = 0;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '%' && i + 2 < length) {
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
+            int high = vaskUtilHexValue(text[i + 1]);
+            int low = vaskUtilHexValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out[o++] = char(high * 16 + low);
                 i += 2;
@@ -118,7 +113,11 @@ NurbHttpServerConnection::NurbHttpServerConnection()
       m_path(nullptr),
       m_query(nullptr),
       m_accessInfo(nullptr),
-      m_headerSent(false)
+      m_headerSent(false),
+      m_serverSocket(nullptr),
+      m_bodyWaitMs(0),
+      m_bodyBytes(0),
+      m_bodyTooSlow(false)
 {
 }
 
@@ -245,6 +244,7 @@ void NurbHttpServerConnection::initialize(VaskHttpServerConnection* connection,
     m_info = info;
     m_methodType = METHOD_OTHER;
     m_headerSent = false;
+    m_serverSocket = nullptr;
 }
 
 int NurbHttpServerConnection::getRequestInformations()
@@ -256,6 +256,9 @@ int NurbHttpServerConnection::getRequestInformations()
     m_accessInfo = nullptr;
     m_methodType = METHOD_OTHER;
     m_headerSent = false;
+    m_bodyWaitMs = 0;
+    m_bodyBytes = 0;
+    m_bodyTooSlow = false;
     if (m_connection == nullptr || m_info == nullptr) {
         return VASK_ERR_STATE;
     }
@@ -263,9 +266,11 @@ int NurbHttpServerConnection::getRequestInformations()
     if (m_clientAddress.SetFromSockAddr(m_info->peerAddress) != VASK_OK) {
         return VASK_ERR_NO_MEMORY;
     }
-    sockaddr_in local{};
-    if (m_connection->GetLocalAddress(&local) == VASK_OK &&
-        m_localAddress.SetFromSockAddr(local) != VASK_OK) {
+    // The local address does not change while the connection lives.
+    if (!m_info->localAddressKnown) {
+        m_info->localAddressKnown = m_connection->GetLocalAddress(&m_info->localAddress) == VASK_OK;
+    }
+    if (m_info->localAddressKnown && m_localAddress.SetFromSockAddr(m_info->localAddress) != VASK_OK) {
         return VASK_ERR_NO_MEMORY;
     }
     m_accessInfo = new (std::nothrow) VaskHttpAccessInfo(m_connection->GetRequest(), m_connection->GetResponse(),
@@ -351,7 +356,35 @@ int NurbHttpServerConnection::ReceiveRequestBody(char* buffer, int size, int64_t
         m_connection->GetIncomingContentLength() < 0) {
         return VASK_OK;
     }
-    return m_connection->ReceiveBody(buffer, size, received, m_info->recvTimeout);
+    const int timeout = m_info->recvTimeout;
+    if (timeout < 0) {
+        return m_connection->ReceiveBody(buffer, size, received, timeout);
+    }
+    // Each read has the receive time, and the body as a whole must come at the minimum
+    // rate: the time spent waiting may not pass one receive time per m_MIN_BODY_RATE bytes
+    // (and one to begin with), so a client dribbling its body cannot hold the worker.
+    const int64_t budget = int64_t(timeout) * (1 + m_bodyBytes / m_MIN_BODY_RATE) - m_bodyWaitMs;
+    if (budget <= 0) {
+        bodyTooSlow();
+        return VASK_ERR_TIMEOUT;
+    }
+    const int wait = budget < timeout ? int(budget) : timeout;
+    const int64_t start = nurbHttpServerTickMs();
+    int result = m_connection->ReceiveBody(buffer, size, received, wait);
+    m_bodyWaitMs += nurbHttpServerTickMs() - start;
+    m_bodyBytes += *received;
+    if (result == VASK_ERR_TIMEOUT && wait < timeout) {
+        bodyTooSlow();
+    }
+    return result;
+}
+
+void NurbHttpServerConnection::bodyTooSlow()
+{
+    m_bodyTooSlow = true;
+    if (!m_headerSent) {
+        (void)SetConnectionClose();
+    }
 }
 
 bool NurbHttpServerConnection::HasMoreEntityBody()
@@ -501,7 +534,16 @@ int NurbHttpServerConnection::SendResponseHeader()
             return result;
         }
     }
+    // A body that follows from memory leaves in one call with the head.
+    const bool hold = m_serverSocket != nullptr && m_methodType != METHOD_HEAD &&
+                      response->GetContentLengthHeader() > 0;
+    if (hold) {
+        m_serverSocket->HoldNextSend(true);
+    }
     result = m_connection->SendHeader(m_info->sendTimeout);
+    if (hold) {
+        m_serverSocket->HoldNextSend(false);
+    }
     // A head that could not be built or buffered sent nothing and may be tried again.
     if (result != VASK_ERR_BUFFER_TOO_SMALL && result != VASK_ERR_NO_MEMORY) {
         m_headerSent = true;

@@ -12,6 +12,8 @@
 #include "VaskHttpAccessInfo.h"
 #include "VaskHttpServerConnection.h"
 
+class nurbHttpServerSocket;
+
 // Used by one worker thread and that worker's handler only.
 class NurbHttpServerConnection {
 public:
@@ -29,6 +31,8 @@ public:
     };
     // Pieces in which SkipEntityBody reads and drops a body.
     static const int m_SKIP_PIECE_SIZE = 1024;
+    // A request body must come at one receive time per this many bytes at least.
+    static const int64_t m_MIN_BODY_RATE = 1024;
 
     NurbHttpServerConnection();
     virtual ~NurbHttpServerConnection();
@@ -42,7 +46,8 @@ public:
     // last: length 0 is VASK_ERR_INVALID, else the bytes go out with the send time. Last:
     // the bytes (if any) go out, then the body is ended (the last chunk of a chunked body).
     virtual int SendResponseBody(const char* data, uint64_t length, int64_t* sent, bool last);
-    // The next piece of the request body with the receive time; 0 bytes with result 0 end
+    // The next piece of the request body with the receive time (less when the body as a
+    // whole came slower than m_MIN_BODY_RATE; the connection then ends); 0 bytes with result 0 end
     // the body (at once for a request without Content-Length or transfer coding, which has
     // none). VASK_ERR_INVALID for a size below 1 or a null buffer or count.
     virtual int ReceiveRequestBody(char* buffer, int size, int64_t* received);
@@ -104,6 +109,10 @@ public:
     int getRequestInformations();
     void clearRequestInformations();  // frees path and query
     bool isResponseHeaderSent() const { return m_headerSent; }
+    // The socket a response head may be held back on until its body goes out; null for none.
+    void setServerSocket(nurbHttpServerSocket* socket) { m_serverSocket = socket; }
+    // True when the request body came slower than the minimum rate: the connection ends.
+    bool isBodyTooSlow() const { return m_bodyTooSlow; }
     VaskHttpServerConnection* getConnection() { return m_connection; }
     nurbHttpServerConnectionInfo* getConnectionInfo() { return m_info; }
 
@@ -117,6 +126,7 @@ public:
 
 private:
     int endBody();
+    void bodyTooSlow();
 
     VaskHttpServerConnection* m_connection;
     nurbHttpServerConnectionInfo* m_info;
@@ -127,6 +137,10 @@ private:
     VaskAddress m_localAddress;
     VaskHttpAccessInfo* m_accessInfo;
     bool m_headerSent;
+    nurbHttpServerSocket* m_serverSocket;
+    int64_t m_bodyWaitMs;  // spent in reads of the current request's body
+    int64_t m_bodyBytes;
+    bool m_bodyTooSlow;
 };
 
 #endif

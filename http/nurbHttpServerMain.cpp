@@ -1,15 +1,13 @@
-// The HTTP server's acceptor: start and stop of the listening sockets and the worker pool,
-// and the accept loop that hands each connection to a worker.
+// The HTTP server's acceptor: start and stop of the listening sockets, the worker pool and
+// the head waiter, whose loop accepts and hands connections to the workers.
 #include "nurbHttpServerMain.h"
 
 #include <string.h>
 
 #include <new>
 
-#include "PplSocket.h"
-#include "PplThread.h"
-#include "PplTime.h"
 #include "VaskStatus.h"
+#include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerWorker.h"
 
 namespace {
@@ -45,7 +43,10 @@ nurbHttpServerMain::nurbHttpServerMain(VaskDeviceObserver* observer)
       m_physicalUnitInfo(nullptr),
       m_role(NURB_HTTP_ROLE_SERVER),
       m_observer(observer),
-      m_nac(nullptr)
+      m_nac(nullptr),
+      m_waiter(nullptr),
+      m_handOverTimeout(m_HAND_OVER_TIMEOUT),
+      m_waiterCapacity(0)
 {
 }
 
@@ -59,6 +60,8 @@ nurbHttpServerMain::~nurbHttpServerMain()
 
 void nurbHttpServerMain::release()
 {
+    delete m_waiter;
+    m_waiter = nullptr;
     delete m_pool;
     m_pool = nullptr;
     delete m_sockets;
@@ -102,7 +105,8 @@ int nurbHttpServerMain::StartServer(const nurbHttpServerParam* param)
     m_workerFactory = new (std::nothrow)
         nurbHttpServerWorkerFactory(param->factory, m_nac, m_observer, param->createWithThread);
     m_pool = new (std::nothrow) VaskThreadPool();
-    if (m_sockets == nullptr || m_workerFactory == nullptr || m_pool == nullptr) {
+    m_waiter = new (std::nothrow) nurbHttpServerHeadWaiter();
+    if (m_sockets == nullptr || m_workerFactory == nullptr || m_pool == nullptr || m_waiter == nullptr) {
         release();
         return VASK_ERR_NO_MEMORY;
     }
@@ -113,7 +117,18 @@ int nurbHttpServerMain::StartServer(const nurbHttpServerParam* param)
         release();
         return result;
     }
+    m_prototype.serverName = m_serverName;
+    m_prototype.recvTimeout = m_recvTimeout;
+    m_prototype.sendTimeout = m_sendTimeout;
+    m_prototype.keepAliveTime = m_keepAliveTime;
+    m_prototype.xavInfo = m_xavInfo;
+    m_prototype.physicalUnitInfo = m_physicalUnitInfo;
+    m_prototype.role = m_role;
     result = m_sockets->Start(param->addresses, param->addressCount);
+    if (result == VASK_OK) {
+        result = m_waiter->Open(m_sockets, m_pool, param->maxWorkers, m_waiterCapacity, m_handOverTimeout,
+                                &m_prototype);
+    }
     if (result == VASK_OK) {
         m_running.store(1);
         result = Start();
@@ -131,6 +146,9 @@ int nurbHttpServerMain::StartServer(const nurbHttpServerParam* param)
 void nurbHttpServerMain::StopServer(bool now)
 {
     m_running.store(0);
+    if (m_waiter != nullptr) {
+        m_waiter->Wake();
+    }
     if (m_pool != nullptr) {
         m_pool->Stop(now);
     }
@@ -165,52 +183,9 @@ int nurbHttpServerMain::GetWorkerThreadStackSize() const
     return m_pool != nullptr ? m_pool->GetThreadStackSize() : 0;
 }
 
-nurbHttpServerConnectionInfo* nurbHttpServerMain::newConnectionInfo(int descriptor, const sockaddr_in& peer)
-{
-    nurbHttpServerConnectionInfo* info = new (std::nothrow) nurbHttpServerConnectionInfo();
-    if (info == nullptr) {
-        return nullptr;
-    }
-    info->socket = descriptor;
-    info->peerAddress = peer;
-    info->serverName = m_serverName;
-    info->recvTimeout = m_recvTimeout;
-    info->sendTimeout = m_sendTimeout;
-    info->keepAliveTime = m_keepAliveTime;
-    info->xavInfo = m_xavInfo;
-    info->physicalUnitInfo = m_physicalUnitInfo;
-    info->role = m_role;
-    PplGetTickTime(&info->acceptTime);
-    return info;
-}
-
 int nurbHttpServerMain::Run()
 {
-    while (m_running.load() != 0) {
-        int descriptor = -1;
-        sockaddr_in peer{};
-        int result = m_sockets->Accept(&descriptor, &peer, m_ACCEPT_SLICE);
-        if (m_running.load() == 0) {
-            if (result == VASK_OK) {
-                PplSocketClose(descriptor);
-            }
-            break;
-        }
-        if (result != VASK_OK) {
-            // A failure other than the slice ending (out of descriptors, say) would repeat
-            // at once: pause so that it cannot spin.
-            if (result != VASK_ERR_TIMEOUT) {
-                PplThreadSleep(m_ERROR_PAUSE);
-            }
-            continue;
-        }
-        nurbHttpServerConnectionInfo* info = newConnectionInfo(descriptor, peer);
-        if (info == nullptr || m_pool->Execute(info, m_HAND_OVER_TIMEOUT) != VASK_OK) {
-            // No worker took it: the record and the connection are still ours.
-            delete info;
-            PplSocketClose(descriptor);
-        }
-    }
+    m_waiter->Run(&m_running);
     m_sockets->Close();
     return 0;
 }

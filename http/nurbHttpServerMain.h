@@ -1,6 +1,7 @@
 // The HTTP server's acceptor thread and everything it runs: the listening sockets, the
-// worker pool and the worker factory. Accepts in 1000 ms slices and hands each connection
-// to a worker. NurbHttpServer drives it; the UPnP servers drive it with a record of their own.
+// worker pool, the worker factory and the head waiter, which runs on the acceptor's thread
+// and hands each connection with a complete request head to a worker. NurbHttpServer drives
+// it; the UPnP servers drive it with a record of their own.
 #ifndef NURB_HTTP_SERVER_MAIN_H
 #define NURB_HTTP_SERVER_MAIN_H
 
@@ -14,13 +15,12 @@
 #include "VaskThreadPool.h"
 
 class nurbHttpServerWorkerFactory;
+class nurbHttpServerHeadWaiter;
 
 // StartServer, StopServer and JoinServer belong to one owning thread.
 class nurbHttpServerMain : public VaskThread {
 public:
-    static const int m_ACCEPT_SLICE = 1000;         // ms; a stop is noticed within it
-    static const int m_HAND_OVER_TIMEOUT = 30000;   // ms the acceptor waits for a free worker
-    static const int m_ERROR_PAUSE = 100;           // ms after an accept failure
+    static const int m_HAND_OVER_TIMEOUT = 30000;  // ms a complete head waits for a free worker
 
     explicit nurbHttpServerMain(VaskDeviceObserver* observer);
     // Stops (as with StopServer(true)) unless stopped, then JoinServer().
@@ -44,9 +44,15 @@ public:
 
     int Run() override;
 
+    // Test hooks, before StartServer: the hand-over bound (ms) and the number of connections
+    // the head waiter holds (0: from the descriptor limit).
+    void SetHandOverTimeout(int timeoutMs) { m_handOverTimeout = timeoutMs; }
+    void SetWaiterCapacity(uint32_t capacity) { m_waiterCapacity = capacity; }
+    // The running server's waiter, null otherwise.
+    nurbHttpServerHeadWaiter* GetHeadWaiter() { return m_waiter; }
+
 private:
     void release();
-    nurbHttpServerConnectionInfo* newConnectionInfo(int descriptor, const sockaddr_in& peer);
 
     std::atomic<int> m_running;
     VaskServerSocket* m_sockets;
@@ -61,6 +67,10 @@ private:
     int32_t m_role;
     VaskDeviceObserver* m_observer;
     VaskHttpNac* m_nac;
+    nurbHttpServerHeadWaiter* m_waiter;
+    nurbHttpServerConnectionInfo m_prototype;  // what every new connection starts with
+    int32_t m_handOverTimeout;
+    uint32_t m_waiterCapacity;
 };
 
 #endif

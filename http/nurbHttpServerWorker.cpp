@@ -1,5 +1,6 @@
-// The HTTP server's worker: the keep-alive request loop of one connection, the answers the
-// server gives itself (400, 403, 500, 505), the access check, and the stop of a busy worker.
+// The HTTP server's worker: the request loop of one connection while it has complete heads,
+// the answers the server gives itself (400, 403, 500, 505), the access check, the hand-back
+// of a kept-alive connection to the head waiter, and the stop of a busy worker.
 #include "nurbHttpServerWorker.h"
 
 #include <netinet/in.h>
@@ -13,7 +14,8 @@
 #include "PplTime.h"
 #include "VaskPplMutexLock.h"
 #include "VaskStatus.h"
-#include "nurbTcpSocket.h"
+#include "nurbHttpServerHeadWaiter.h"
+#include "nurbHttpServerSocket.h"
 
 nurbHttpServerWorker::nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer)
     : m_handler(nullptr),
@@ -69,18 +71,46 @@ int nurbHttpServerWorker::WorkerMain(void* job)
         delete info;
         return 1;
     }
+    nurbHttpServerHeadWaiter* waiter = info->waiter;
+    if (waiter != nullptr) {
+        waiter->WorkerBusy(true);
+    }
+    // Done with one connection, the worker takes the next one whose head is complete: under
+    // load no connection waits for the pool's hand-over.
+    while (info != nullptr) {
+        runConnection(info);
+        info = waiter != nullptr && !m_stopRequested.load() ? waiter->TakeReady() : nullptr;
+    }
+    if (waiter != nullptr) {
+        waiter->WorkerBusy(false);
+        if (waiter->HasReady()) {
+            waiter->Wake();  // a connection waits for this thread
+        }
+    }
+    return 0;
+}
+
+void nurbHttpServerWorker::runConnection(nurbHttpServerConnectionInfo* info)
+{
     PplGetTickTime(&info->workerStartTime);
-    nurbTcpSocket* socket = new (std::nothrow) nurbTcpSocket(long(m_POLLING_INTERVAL));
+    nurbHttpServerSocket* socket = new (std::nothrow) nurbHttpServerSocket(long(m_POLLING_INTERVAL));
     if (socket == nullptr) {
         PplSocketClose(info->socket);
         delete info;
-        return 0;
+        return;
     }
     socket->SetSocket(info->socket);
-    // A head and a body go out in separate sends; with Nagle's algorithm the body of every
-    // kept-alive response would wait for the client's delayed acknowledgement.
-    int noDelay = 1;
-    (void)PplSetSockOpt(info->socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    socket->AdoptReadAhead(info->readAhead, info->readAheadLength, info->readAheadCapacity);
+    info->readAhead = nullptr;
+    info->readAheadLength = 0;
+    info->readAheadCapacity = 0;
+    if (!info->noDelaySet) {
+        // A head and a body may go out in separate sends; with Nagle's algorithm the body of
+        // every kept-alive response would wait for the client's delayed acknowledgement.
+        int noDelay = 1;
+        (void)PplSetSockOpt(info->socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        info->noDelaySet = true;
+    }
     {
         VaskPplMutexLock guard(&m_mutex);
         m_socket = socket;
@@ -92,34 +122,100 @@ int nurbHttpServerWorker::WorkerMain(void* job)
         }
     }
     m_facade.initialize(&m_connection, info);
-    serveConnection();
+    m_facade.setServerSocket(socket);
+    const bool keep = serveConnection();
     m_facade.clearRequestInformations();
-    closeConnection();
     m_facade.initialize(nullptr, nullptr);
+    if (keep && info->waiter != nullptr && !m_stopRequested.load() && detach(info)) {
+        info->waiter->GiveBack(info);
+        return;
+    }
+    closeConnection();
     delete info;
-    return 0;
 }
 
-void nurbHttpServerWorker::serveConnection()
+bool nurbHttpServerWorker::keepUnused()
 {
+    int32_t buffered = m_connection.GetBufferedLength();
+    if (buffered <= 0) {
+        return true;
+    }
+    char* bytes = new (std::nothrow) char[size_t(buffered)];
+    if (bytes == nullptr) {
+        return false;
+    }
+    int64_t taken = 0;
+    bool ok = m_connection.Receive(bytes, buffered, &taken, 0) == VASK_OK && taken == buffered &&
+              m_socket->Unread(bytes, int32_t(taken));
+    delete[] bytes;
+    return ok;
+}
+
+bool nurbHttpServerWorker::detach(nurbHttpServerConnectionInfo* info)
+{
+    if (!keepUnused()) {
+        return false;
+    }
+    VaskPplMutexLock guard(&m_mutex);
+    info->readAhead = m_socket->TakeReadAhead(&info->readAheadLength, &info->readAheadCapacity);
+    m_socket->Detach();
+    if (m_connection.Close() != VASK_OK) {
+        delete m_connection.GetSocket();
+        m_connection.Initialize(nullptr);
+    }
+    m_socket = nullptr;
+    return true;
+}
+
+bool nurbHttpServerWorker::nextHeadArrives()
+{
+    if (!keepUnused()) {
+        return false;
+    }
+    const int64_t until = nurbHttpServerTickMs() + m_LINGER;
+    for (;;) {
+        if (nurbHttpServerHeadWaiter::ScanHead(m_socket->GetReadAhead(), m_socket->GetReadAheadLength(),
+                                               nullptr) != nurbHttpServerHeadWaiter::HEAD_INCOMPLETE) {
+            return true;
+        }
+        int64_t left = until - nurbHttpServerTickMs();
+        if (left <= 0 || m_socket->ReadAhead(int(left), nurbHttpServerHeadWaiter::m_READ_AHEAD_LIMIT) != VASK_OK) {
+            return false;
+        }
+    }
+}
+
+bool nurbHttpServerWorker::serveConnection()
+{
+    nurbHttpServerConnectionInfo* info = m_facade.getConnectionInfo();
     for (;;) {
         m_connection.GetResponse()->Initialize();
+        // The refusals the head receive does not make, read off the raw head the waiter
+        // passed on (the connection's own buffer is empty at this point).
+        int refusal = 0;
+        if (m_connection.GetBufferedLength() == 0 && m_socket->GetReadAheadLength() > 0) {
+            refusal = nurbHttpServerHeadWaiter::CheckHead(m_socket->GetReadAhead(), m_socket->GetReadAheadLength());
+        }
         int result = m_facade.getRequestInformations();
         if (result == VASK_ERR_TIMEOUT || result == VASK_ERR_CANCELLED || result == VASK_ERR_PEER_CLOSED) {
-            return;  // nothing came in time, a stop, or the client closed: no answer
+            return false;  // nothing came in time, a stop, or the client closed: no answer
         }
         if (result != VASK_OK) {
-            answerAndClose(result == VASK_ERR_MALFORMED ? 400 : 500);
-            return;
+            answerAndClose(refusal == 505 ? 505 : result == VASK_ERR_MALFORMED ? 400 : 500);
+            return false;
         }
         NurbHttpVersion version = m_facade.GetRequestVersion();
         if (version == NURB_HTTP_VERSION_UNSET) {
             answerAndClose(505);
-            return;
+            return false;
         }
         if (version >= NURB_HTTP_VERSION_1_1 && m_facade.GetRequestHeader("Host") == nullptr) {
             answerAndClose(400);
-            return;
+            return false;
+        }
+        if (refusal != 0) {
+            answerAndClose(unsigned(refusal));
+            return false;
         }
         // Field lines were dropped from this head, Content-Length or Transfer-Encoding among them
         // perhaps, or it carries both framings: its body cannot be told from a next request with
@@ -130,25 +226,34 @@ void nurbHttpServerWorker::serveConnection()
             (void)m_facade.SetConnectionClose();
         }
         if (m_nac != nullptr && !controlAccess()) {
-            return;
+            return false;
         }
 
         m_busy.store(true);
         int handled = m_handler != nullptr ? m_handler->ProcessRequest(&m_facade) : -1;
         m_busy.store(false);
-        if (handled != 0) {
-            return;
+        // A head held back for its body leaves now if the handler sent no body after it.
+        if (m_socket->Flush() != VASK_OK || handled != 0 || m_facade.isBodyTooSlow()) {
+            return false;
         }
         const char* connection = m_connection.GetResponse()->GetHeader("Connection");
         if (connection == nullptr || strcasecmp(connection, "close") == 0 || m_stopRequested.load()) {
-            return;
+            return false;
         }
         // What the handler left of the body must not be read as the next request; a body
         // that does not end within the receive time closes the connection instead.
         if (!dropBody(-1)) {
-            return;
+            return false;
         }
         m_facade.clearRequestInformations();
+        if (info->waiter == nullptr) {
+            continue;  // the worker waits for the next head itself
+        }
+        // The connection waits for its next head in the waiter, so that this worker is free
+        // for others; only when none waits is a head that follows at once served here.
+        if (info->waiter->HasReady() || !nextHeadArrives()) {
+            return true;
+        }
     }
 }
 

@@ -14,7 +14,7 @@
 #include "VaskHttpServerConnection.h"
 #include "VaskThreadPool.h"
 
-class nurbTcpSocket;
+class nurbHttpServerSocket;
 
 class nurbHttpServerWorker : public VaskThreadPoolWorker {
 public:
@@ -22,6 +22,9 @@ public:
     static const int m_POLLING_INTERVAL = 1000;
     // Pieces in which a request body is read and dropped.
     static const int m_DROP_PIECE_SIZE = 4096;
+    // ms a worker that no other connection waits for gives the client's next head to come,
+    // before the connection goes back to the head waiter.
+    static const int m_LINGER = 2;
 
     nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer);
     ~nurbHttpServerWorker() override;
@@ -30,7 +33,9 @@ public:
     nurbHttpServerWorker& operator=(const nurbHttpServerWorker&) = delete;
 
     // job is a nurbHttpServerConnectionInfo, owned by the worker from now on. 0, or 1 for a
-    // worker without request handler, which closes the connection at once.
+    // worker without request handler, which closes the connection at once. A connection of
+    // a head waiter goes back to it after a kept-alive response; the worker then takes the
+    // waiter's next ready connection, if any, before it returns.
     int WorkerMain(void* job) override;
     // From another thread: a handler inside ProcessRequest is asked to stop; the socket is
     // stopped too (its waits end with 2007 within one polling interval) unless the handler
@@ -43,8 +48,17 @@ public:
     VaskDeviceObserver* GetDeviceObserver() const { return m_observer; }
 
 private:
-    // Runs the requests of one connection until it ends.
-    void serveConnection();
+    // One connection from its hand-over: served, then given back or closed; info is gone.
+    void runConnection(nurbHttpServerConnectionInfo* info);
+    // Runs the requests of one connection while their heads are at hand. True when the
+    // connection is kept for another request (it goes back to the waiter), false when it ends.
+    bool serveConnection();
+    // Moves bytes the connection buffered but did not use in front of the socket's read-ahead.
+    bool keepUnused();
+    // Takes the descriptor and the unused bytes off the socket into info, for the waiter.
+    bool detach(nurbHttpServerConnectionInfo* info);
+    // True when the client's next head is complete within the linger time.
+    bool nextHeadArrives();
     // Answers with the status and "Connection: close".
     void answerAndClose(unsigned int status);
     // True when the request may go to the handler. A denial drops the body up to the
@@ -63,7 +77,7 @@ private:
     std::atomic<bool> m_stopRequested;
     PplMutex m_mutex;  // orders Stop against the closing of the connection's socket
     bool m_mutexReady;
-    nurbTcpSocket* m_socket;  // the connection's socket, owned by m_connection; under m_mutex
+    nurbHttpServerSocket* m_socket;  // the connection's socket, owned by m_connection; under m_mutex
     VaskHttpNac* m_nac;
     VaskDeviceObserver* m_observer;  // kept for the request handlers' side; not called here
 };

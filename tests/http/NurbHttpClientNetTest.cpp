@@ -39,6 +39,7 @@ struct Step {
     bool close = false; // close the connection after the reply
     int holdMs = 0;     // keep the connection open this long after the reply, then go on
     int dribbleMs = 0;  // send the reply's body a byte at a time, this far apart
+    int bodyDelayMs = 0; // with dribbleMs: wait this long between the head and the body
     // For a request with "Expect: 100-continue": answer at once, without 100 and body.
     bool refuseBody = false;
 };
@@ -216,6 +217,9 @@ class ScriptedServer
                 size_t head = s.reply.find("\r\n\r\n");
                 head = head == std::string::npos ? s.reply.size() : head + 4;
                 send(fd, s.reply.data(), head, MSG_NOSIGNAL);
+                if (s.bodyDelayMs > 0) {
+                    usleep(static_cast<useconds_t>(s.bodyDelayMs) * 1000);
+                }
                 for (size_t i = head; i < s.reply.size() && !stop_; ++i) {
                     if (send(fd, s.reply.data() + i, 1, MSG_NOSIGNAL) != 1) {
                         break;
@@ -465,6 +469,50 @@ TEST_F(NurbHttpClientNet, ReuseOnlyAfterAKeptAliveResponse)
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[1].connection, c.reused ? 1 : 2);
     }
+}
+
+// A body that is still arriving (it follows the head some 200 ms later, a byte at a time)
+// and that the caller read only part of keeps its connection from being reused.
+TEST_F(NurbHttpClientNet, ConnectionWithABodyStillArrivingIsNotReused)
+{
+    Step first = Reply(Ok("abcdefgh"));
+    first.bodyDelayMs = 200;
+    first.dribbleMs = 50;
+    ScriptedServer server({first, Reply(Ok("cd"), true)});
+    NurbHttpClient client;
+    ASSERT_EQ(client.Get(server.Url("/1").c_str()), VASK_OK);
+    char buffer[2];
+    int n = 0;
+    ASSERT_EQ(client.Receive(buffer, sizeof buffer, &n), VASK_OK);
+    EXPECT_GT(n, 0);
+    ASSERT_EQ(client.Get(server.Url("/2").c_str()), VASK_OK);
+    std::string body;
+    ASSERT_EQ(ReadBody(client, body), VASK_OK);
+    EXPECT_EQ(body, "cd");
+    ASSERT_TRUE(server.WaitDone());
+    std::vector<Seen> seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].connection, 2);
+}
+
+// Interim heads that each come well inside the receive time do not add up to more than it:
+// one deadline covers the whole run of them.
+TEST_F(NurbHttpClientNet, InterimHeadsShareOneDeadline)
+{
+    std::string interims;
+    for (int i = 0; i < 12; ++i) {
+        interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    }
+    Step step = Reply(interims + Ok("late"), true);
+    step.dribbleMs = 20; // an interim head each half second
+    ScriptedServer server({step});
+    NurbHttpClient client;
+    client.SetReceiveTimeout(1500);
+    const int64_t start = PirlNowMs();
+    int result = -1;
+    PirlRunWithin(15000, "Get", [&] { result = client.Get(server.Url().c_str()); });
+    EXPECT_EQ(result, VASK_ERR_TIMEOUT);
+    EXPECT_LT(PirlNowMs() - start, 4000);
 }
 
 TEST_F(NurbHttpClientNet, PeerThatClosedIsNotReused)

@@ -55,6 +55,9 @@ TEST(NurbHttpServerConnectionTest, ParseRequestURITable)
         {"/%2E%2E/x", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"/a/..%2f..%2fx", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"/%2e%2e", VASK_ERR_MALFORMED, nullptr, nullptr},
+        // Normalised as sent these stay inside ("/" and "/x"); only their decoded form climbs.
+        {"/%2e%2e/..", VASK_ERR_MALFORMED, nullptr, nullptr},
+        {"/%2e%2e/../x", VASK_ERR_MALFORMED, nullptr, nullptr},
         // Normalised as sent this is "/%2f../c", which a handler decodes to "//../c".
         {"/a%2fb/../%2f../c", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"/a%2fb/../c", 0, "/c", nullptr},

@@ -215,7 +215,7 @@ TEST_F(HttpServerNetTest, IdleClientIsDroppedAfterKeepAliveTime)
 }
 
 // A client dribbling its head one byte at a time is dropped once the keep-alive time has
-// passed, and the only worker then serves the client that waited behind it.
+// passed; it holds no worker meanwhile, so the only worker serves the next client at once.
 TEST_F(HttpServerNetTest, SlowClientIsDroppedAndTheNextIsServed)
 {
     TestHandlerFactory factory;
@@ -244,7 +244,7 @@ TEST_F(HttpServerNetTest, SlowClientIsDroppedAndTheNextIsServed)
     Reply reply;
     ASSERT_TRUE(next.ReadReply(&reply, 10000));
     EXPECT_EQ(200, reply.status);
-    EXPECT_GE(PirlNowMs() - start, 900) << "served only after the slow client was dropped";
+    EXPECT_LT(PirlNowMs() - start, 1000) << "served while the slow client still dribbles";
 
     std::string extra;
     EXPECT_TRUE(slow.WaitClosed(3000, &extra));
@@ -508,20 +508,29 @@ TEST_F(HttpServerNetTest, FailedHandlerCreationClosesTheConnection)
 
 TEST_F(HttpServerNetTest, CoreWorkersDoNotEndAndHandlersComeWithTheirThreads)
 {
-    TestHandlerFactory factory;
+    // Handlers stay busy until three are inside at once.
+    std::atomic<int> inside{0};
+    TestHandlerFactory factory([&](NurbHttpServerConnection* c) {
+        inside++;
+        PirlWaitUntil([&] { return inside.load() >= 3; }, 3000, 5);
+        return ReplyOk(c);
+    });
     NurbHttpServer server(nullptr);
     server.SetWorkerThreadAttr(2, 3, -1, -1, -1);
     Start(server, factory, true);
     EXPECT_EQ(2, factory.created.load()) << "created with the threads";
     EXPECT_EQ(2u, server.GetWorkerThreadCount());
-    // Three busy connections at once make a third worker, which stays (idle -1).
+    // Three busy connections at once make a third worker, which stays (idle -1). A
+    // connection takes a worker once its request head is complete.
     RawClient a, b, c;
     ASSERT_TRUE(a.Connect(port_));
     ASSERT_TRUE(b.Connect(port_));
     ASSERT_TRUE(c.Connect(port_));
-    EXPECT_TRUE(PirlWaitUntil([&] { return server.GetWorkerThreadCount() == 3; }, 3000, 10));
     for (RawClient* client : {&a, &b, &c}) {
         ASSERT_TRUE(client->Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n"));
+    }
+    EXPECT_TRUE(PirlWaitUntil([&] { return server.GetWorkerThreadCount() == 3; }, 3000, 10));
+    for (RawClient* client : {&a, &b, &c}) {
         Reply reply;
         ASSERT_TRUE(client->ReadReply(&reply));
         EXPECT_EQ(200, reply.status);
@@ -555,8 +564,7 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
     ASSERT_TRUE(busy.Connect(port_));
     ASSERT_TRUE(busy.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
     ASSERT_TRUE(inHandler.Wait(5000));
-    ASSERT_TRUE(idle.Connect(port_));
-    EXPECT_TRUE(PirlWaitUntil([&] { return server.GetWorkerThreadCount() == 2; }, 3000, 10));
+    ASSERT_TRUE(idle.Connect(port_));  // waits for its head without a worker
 
     int64_t start = PirlNowMs();
     PirlRunWithin(10000, "StopServer(true)", [&] { EXPECT_EQ(0, server.StopServer(true)); });

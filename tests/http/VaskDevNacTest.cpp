@@ -236,6 +236,37 @@ TEST_F(VaskDevNacTest, DecisionsByKindAndAddress)
     }
 }
 
+// An offer that fails (here for lack of memory) denies: the access control fails closed,
+// and the client gets 403.
+TEST_F(VaskDevNacTest, FailingOfferDenies)
+{
+    class FailingNac : public TestNac
+    {
+      public:
+        using TestNac::TestNac;
+        int OfferTriggerAccess(VaskHttpAccessInfo&) override { return VASK_ERR_NO_MEMORY; }
+        int OfferNonTriggerAccess(VaskHttpAccessInfo&) override { return VASK_ERR_NO_MEMORY; }
+    };
+    struct Case {
+        const char* what;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"control, a trigger", "POST"},
+        {"description, no trigger", "GET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingNac nac(classifier, &observer, 8, 8, 8);
+        ASSERT_TRUE(nac.IsMemoryAllocated());
+        Configure(nac);
+        nac.SetAutoMode(true);
+        Access access(c.method, clientIp(10), kIfaAddr, kHttpPort);
+        EXPECT_EQ(nac.CheckAccess(access.info), VASK_ERR_ACCESS_DENIED);
+        EXPECT_EQ(access.response.GetStatusCode(), 403);
+    }
+}
+
 TEST_F(VaskDevNacTest, KnownClientsKeepTheirState)
 {
     TestNac nac(classifier, &observer, 8, 8, 8);

@@ -54,6 +54,7 @@ TEST(VaskURLTest, RefusesMalformedUrls)
     const char* const refused[] = {
         "http://h:123456789/", // nine digits
         "http://h:99999/",
+        "http://h:65536/", // one above the largest port
         "http://h:-1/",
         "http://h:8x/",
         "http:///path", // empty host

@@ -18,7 +18,8 @@ const char* levelName(UpnpLogLevel level)
     return (level >= 0 && level <= 6) ? UpnpLogLevelSymbol[level] : "NONE";
 }
 
-// One message into a fresh line; a null file leaves out the prefix.
+// One message into a fresh line; a null file leaves out the prefix. The prefix names the
+// file by its base name, whichever path the caller passed.
 void vlog(const char* file, int line, UpnpLogLevel level, const char* format, va_list args)
 {
     if (UpnpLog::m_pLogAdaptor.load() == nullptr) {
@@ -30,7 +31,8 @@ void vlog(const char* file, int line, UpnpLogLevel level, const char* format, va
     }
     size_t used = 0;
     if (file != nullptr) {
-        int prefix = PplSnPrintf(buffer, kLineSize, "[%s] %s:%d | ", levelName(level), file, line);
+        int prefix =
+            PplSnPrintf(buffer, kLineSize, "[%s] %s:%d | ", levelName(level), upnpLogBaseName(file), line);
         used = prefix < 0 ? 0 : static_cast<size_t>(prefix);
         if (used > kLineSize) {
             used = kLineSize;

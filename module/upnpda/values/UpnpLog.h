@@ -48,7 +48,8 @@ void UpnpLogCf(const char* file, int line, UpnpLogLevel level, const char* forma
     __attribute__((format(printf, 4, 5)));
 }
 
-// The base name of the file that logs, for the prefix.
+// The base name of the file that logs, for the prefix (the file-and-line forms apply it to
+// whatever path they are given).
 const char* upnpLogBaseName(const char* path);
 
 #define UPNP_LOG(level, ...) UpnpLog::Log(upnpLogBaseName(__FILE__), __LINE__, (level), __VA_ARGS__)

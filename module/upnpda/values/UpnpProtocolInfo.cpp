@@ -59,6 +59,11 @@ const char* UpnpProtocolInfo::GetField(int n) const
     return n < 1 ? nullptr : GetElementString(n - 1);
 }
 
+int UpnpProtocolInfo::Serialize(char*, long) const
+{
+    return UPNP_ERR_INVALID;
+}
+
 int UpnpProtocolInfo::Serialize(char*, int) const
 {
     return UPNP_ERR_INVALID;

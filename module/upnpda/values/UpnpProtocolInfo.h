@@ -19,8 +19,9 @@ class UpnpProtocolInfo : public UpnpCsvString
     const char* GetElement(int i) const override; // field i + 1; null out of range
 
     virtual const char* GetField(int n) const; // n counted from 1; null out of range
-    // Writing a protocolInfo value back is not supported: 7000.
-    using UpnpCsvString::Serialize;
+    // Writing a protocolInfo value back is not supported: 7000 from both forms (the list
+    // form would write quoted parts with their separators unescaped).
+    int Serialize(char* buffer, long size) const override;
     virtual int Serialize(char* buffer, int size) const;
 
   protected:

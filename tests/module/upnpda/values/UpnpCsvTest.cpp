@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PirlAllocFail.h"
 #include "UpnpCsvString.h"
 #include "UpnpCsvUI4.h"
 #include "UpnpMmFilter.h"
@@ -202,4 +203,31 @@ TEST(UpnpCsvTest, DerivedSyntaxThroughTheVirtualSteps)
     ASSERT_EQ(2, list.GetCount());
     EXPECT_STREQ("abb", list.GetElement(0));
     EXPECT_STREQ("c,d", list.GetElement(1));
+}
+
+TEST(UpnpCsvTest, OutOfMemory)
+{
+    g_failAfter = 0;
+    UpnpCsvString noArray(4);
+    EXPECT_EQ(UPNP_ERR_NOT_INITIALISED, noArray.GetStatus());
+    EXPECT_EQ(0, noArray.GetMaxElements());
+    EXPECT_EQ(UPNP_ERR_NOT_INITIALISED, noArray.AddElement("a"));
+
+    g_failAfter = 0; // the element array
+    UpnpCsvString slots("a,b");
+    EXPECT_EQ(VASK_ERR_NO_MEMORY, slots.GetStatus());
+    EXPECT_EQ(0, slots.GetCount());
+
+    g_failAfter = 2; // the array and the first element, then the second fails
+    UpnpCsvString second("a,b");
+    EXPECT_EQ(VASK_ERR_NO_MEMORY, second.GetStatus());
+    EXPECT_FALSE(second.IsValid());
+    ASSERT_EQ(1, second.GetCount());
+    EXPECT_STREQ("a", second.GetElement(0));
+
+    UpnpCsvString list(1);
+    g_failAfter = 0;
+    EXPECT_EQ(VASK_ERR_NO_MEMORY, list.AddElement("a"));
+    EXPECT_EQ(0, list.GetCount());
+    g_failAfter = -1;
 }

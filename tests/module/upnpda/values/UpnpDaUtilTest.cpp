@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "PirlAllocFail.h"
 #include "UpnpStatus.h"
 
 namespace
@@ -104,6 +105,18 @@ TEST_F(UpnpDaUtilFileTest, ReadsWholeFilesUpToTheLimit)
     char* text = reinterpret_cast<char*>(1);
     EXPECT_EQ(UPNP_ERR_FILE_OPEN, UpnpDaUtilReadAFile(path("missing").c_str(), &text));
     EXPECT_EQ(nullptr, text);
+}
+
+TEST_F(UpnpDaUtilFileTest, ReadWithoutMemory)
+{
+    write("a", std::string(5000, 'x'));
+    int before = openDescriptors();
+    char* text = reinterpret_cast<char*>(1);
+    g_failAbove = 4096;
+    EXPECT_EQ(VASK_ERR_NO_MEMORY, UpnpDaUtilReadAFile(path("a").c_str(), &text));
+    g_failAbove = 0;
+    EXPECT_EQ(nullptr, text);
+    EXPECT_EQ(before, openDescriptors());
 }
 
 TEST_F(UpnpDaUtilFileTest, CopiesExactlyTheSourceBytes)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PirlAllocFail.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,12 @@ TEST_F(UpnpLogTest, MacroUsesBaseNameOfSourceFile)
     UPNP_LOG(UPNP_LOG_INFO, "here");
     ASSERT_EQ(1u, adaptor.lines.size());
     EXPECT_EQ(0u, adaptor.lines[0].second.find("[INFO ] UpnpLogTest.cpp:")) << adaptor.lines[0].second;
+    adaptor.lines.clear();
+    UpnpLogCf("/src/module/x.c", 5, UPNP_LOG_INFO, "c");
+    UpnpLog::Log("rel/y.cpp", 6, UPNP_LOG_INFO, "d");
+    ASSERT_EQ(2u, adaptor.lines.size());
+    EXPECT_EQ("[INFO ] x.c:5 | c", adaptor.lines[0].second);
+    EXPECT_EQ("[INFO ] y.cpp:6 | d", adaptor.lines[1].second);
     EXPECT_STREQ("b.cpp", upnpLogBaseName("/a/b.cpp"));
     EXPECT_STREQ("b.cpp", upnpLogBaseName("b.cpp"));
 }
@@ -131,4 +139,14 @@ TEST_F(UpnpLogTest, LogStringHandsTheTextOverUnchanged)
     UpnpLog::LogString(UPNP_LOG_WARN, "as is %d");
     ASSERT_EQ(1u, adaptor.lines.size());
     EXPECT_EQ("as is %d", adaptor.lines[0].second);
+}
+
+TEST_F(UpnpLogTest, MessageWithoutItsLineBufferIsDropped)
+{
+    g_failAfter = 0;
+    UpnpLog::Log(UPNP_LOG_ERROR, "lost");
+    g_failAfter = -1;
+    EXPECT_TRUE(adaptor.lines.empty());
+    UpnpLog::Log(UPNP_LOG_ERROR, "kept");
+    EXPECT_EQ(1u, adaptor.lines.size());
 }
