@@ -138,20 +138,26 @@ bool upnpCpDiscoveryPool::IsInitialized() const
     return m_setup == SETUP_READY && m_started.load();
 }
 
+// Without its semaphore the pool never starts, so nothing it guards is ever shared.
 void upnpCpDiscoveryPool::Lock()
 {
-    while (PplSemWait(&m_lock) != PPL_STATUS_OK) {
-        // interrupted: wait again
+    if (m_setup != SETUP_FAILED) {
+        PplSemWait(&m_lock); // retries when interrupted
     }
 }
 
 void upnpCpDiscoveryPool::Unlock()
 {
-    PplSemSignal(&m_lock);
+    if (m_setup != SETUP_FAILED) {
+        PplSemSignal(&m_lock);
+    }
 }
 
 int upnpCpDiscoveryPool::TryLock()
 {
+    if (m_setup == SETUP_FAILED) {
+        return UPNP_ERR_INVALID;
+    }
     return PplSemPoll(&m_lock) == PPL_STATUS_OK ? 0 : UPNP_ERR_INVALID;
 }
 

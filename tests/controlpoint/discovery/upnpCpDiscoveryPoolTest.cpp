@@ -369,6 +369,15 @@ TEST_F(PoolTest, ExpiryByStatusAndClock)
     }
 }
 
+TEST_F(PoolTest, TryLockReportsABusyPool)
+{
+    m_pool->Lock();
+    EXPECT_EQ(UPNP_ERR_INVALID, m_pool->TryLock());
+    m_pool->Unlock();
+    EXPECT_EQ(0, m_pool->TryLock());
+    m_pool->Unlock();
+}
+
 TEST_F(PoolTest, RefreshChecksStateAndMxFirst)
 {
     EXPECT_EQ(UPNP_CP_ERR_REFRESH_MX, m_pool->Refresh(-1, nullptr, nullptr, nullptr));

@@ -344,12 +344,13 @@ TEST_F(DaemonNet, XAvValuesAreFixedWhileSsdpRunsAndGoIntoTheSearch)
     Recorder wire(group);
 
     ASSERT_EQ(0, UpnpGenericCP::SetXAvClientInfo("1.0", nullptr, "Maker", "Model", "2.0", nullptr));
-    ASSERT_EQ(0, UpnpGenericCP::SetXAvPhysicalUnitInfo("Phone", nullptr, nullptr));
+    ASSERT_EQ(0, UpnpGenericCP::SetXAvPhysicalUnitInfo("Phone", "Living room", nullptr));
     VaskString value;
     ASSERT_EQ(0, m_manager->GetXAvClientInfo(value));
     const std::string client = value.CStr();
     ASSERT_EQ(0, m_manager->GetXAvPhysicalUnitInfo(value));
     const std::string unit = value.CStr();
+    EXPECT_NE(std::string::npos, unit.find("pl=TGl2aW5nIHJvb20=")) << unit; // Base64 of the pl text
 
     ASSERT_EQ(0, UpnpGenericCP::Enable("lo", "daemon"));
     EXPECT_EQ(UPNP_CP_ERR_RUNNING, m_manager->SetXAvClientInfo("av=9"));

@@ -4,6 +4,8 @@
 // start/stop/search/cancel loop for the sanitizer build.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -271,6 +273,39 @@ TEST_F(SsdpControlPointNet, ListenerPassesEachAliveWithoutUserData)
     EXPECT_EQ(std::vector<std::string>{"uuid:notify::upnp:rootdevice"}, Seen());
     std::lock_guard<std::mutex> guard(gSeenMutex);
     EXPECT_EQ(nullptr, gSeenUser[0]);
+}
+
+TEST_F(SsdpControlPointNet, WorksWithDescriptorsAbove1023)
+{
+    rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit raised = saved;
+    raised.rlim_cur = raised.rlim_max < 4096 ? raised.rlim_max : 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &raised));
+    std::vector<int> fillers;
+    for (int fd = dup(0); fd >= 0 && fd < 1100; fd = dup(0)) {
+        fillers.push_back(fd);
+    }
+    UdpSocket group;
+    ASSERT_TRUE(group.JoinGroup(kLo));
+    UdpSocket device;
+    ASSERT_TRUE(device.Bind(kLo, 0));
+    Recorder wire(group, [&](const Datagram& d) {
+        if (d.text.find("M-SEARCH") == 0) {
+            device.SendTo(Response("uuid:high::upnp:rootdevice"), d.from);
+        }
+    });
+    upnpSsdpControlPoint cp(Collect);
+    UpnpAddress lo = {kLo, -1};
+    ASSERT_EQ(0, cp.Start(&lo, 1, 4));
+    EXPECT_GE(cp.GetSendSocket(0), 1024);
+    EXPECT_EQ(0, cp.Search("upnp:rootdevice", 1, nullptr, nullptr));
+    EXPECT_EQ(3u, Seen().size());
+    EXPECT_EQ(0, cp.Stop());
+    for (int fd : fillers) {
+        close(fd);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST_F(SsdpControlPointNet, StartStopSearchAndRacingCancels)

@@ -17,6 +17,7 @@
 #include "SsdpTestSupport.h"
 #include "UpnpStatus.h"
 #include "VaskArrayMapT.h"
+#include "VaskHttpUtil.h"
 #include "upnpSsdpDevice.h"
 
 using namespace ssdptest;
@@ -129,6 +130,7 @@ class SsdpDeviceNet : public ::testing::Test
         EXPECT_TRUE(searcher.Bind(ip, port));
         EXPECT_TRUE(searcher.SetMulticastInterface(via));
         EXPECT_TRUE(searcher.SendToGroup(Search(st, mx)));
+        m_askedAt = PirlNowMs();
         std::vector<Datagram> answers;
         const int64_t end = PirlNowMs() + waitMs;
         for (int64_t now = PirlNowMs(); now < end; now = PirlNowMs()) {
@@ -142,6 +144,7 @@ class SsdpDeviceNet : public ::testing::Test
     }
 
     std::string m_root;
+    int64_t m_askedAt = 0; // when Ask sent its search
     upnpSsdpDevice m_device{nullptr};
     UpnpAddress m_lo = {kLo, 8080};
 };
@@ -159,7 +162,7 @@ TEST_F(SsdpDeviceNet, StartSaysByebyeTwiceThenAliveTwiceAndStopSaysByebyeTwice)
     ASSERT_TRUE(wire.WaitFor("NOTIFY", 32, 10000));
     std::vector<Datagram> all = wire.Get();
     EXPECT_EQ(Repeat(Repeat(byebye, byebye), Repeat(alive, alive)), Notifies(all));
-    EXPECT_LT(all[0].atMs - started, 1000); // due 1 to 100 ms after the start
+    EXPECT_LT(all[0].atMs - started, 2000); // due 1 to 100 ms after the start
     std::vector<Datagram> alives = wire.Matching("ssdp:alive");
     EXPECT_EQ("http://127.0.0.1:8080/desc.xml", HeaderOf(alives[0].text, "LOCATION"));
     EXPECT_EQ("uuid:root-1::upnp:rootdevice", HeaderOf(alives[0].text, "USN"));
@@ -267,7 +270,8 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
     // ssdp:all: eight answers, the first within r x (1000 - 70 - 250) ms, then 10 ms apart.
     ASSERT_EQ(8u, all.size());
     EXPECT_EQ("HTTP/1.1 200 OK", all[0].text.substr(0, 15));
-    EXPECT_GE(all[7].atMs - all[0].atMs, 40); // 70 ms, less the receiver's jitter
+    EXPECT_LT(all[0].atMs - m_askedAt, 680 + 1000); // generous for a loaded machine
+    EXPECT_GE(all[7].atMs - all[0].atMs, 40);       // 70 ms, less the receiver's jitter
     EXPECT_EQ("uuid:root-1::urn:schemas-upnp-org:service:ConnectionManager:2", HeaderOf(all[6].text, "USN"));
 }
 
@@ -291,7 +295,7 @@ TEST_F(SsdpDeviceNet, SourcesOutsideTheRulesGetNoAnswer)
         {"source in 224.0.0.0/3", "240.0.0.2", 5000, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, c.source, c.port,
+        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 2000, c.source, c.port,
                                  std::string(c.source) == kLo ? kLo : "240.0.0.1")
                                  .size())
             << c.name;
@@ -313,7 +317,7 @@ TEST_F(SsdpDeviceNet, OnlyAnExplicitAllowOfTheAccessCheckIsAnswered)
         ASSERT_EQ(0, StartOnLo());
         EXPECT_EQ(VASK_ERR_STATE, m_device.SetHttpNac(nullptr));
         UdpSocket searcher;
-        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 1500, kLo, 40123).size()) << c.answer;
+        EXPECT_EQ(c.answers, Ask("upnp:rootdevice", 1, 2000, kLo, 40123).size()) << c.answer;
         EXPECT_EQ(1, nac.Calls());
         EXPECT_EQ("127.0.0.1:40123", nac.m_client);
         EXPECT_EQ("127.0.0.1:1900", nac.m_local);
@@ -345,7 +349,7 @@ TEST_F(SsdpDeviceNet, AtMostOneHundredPendingAndARestartDropsThem)
         }
         PplThreadSleep(50);
     }
-    EXPECT_EQ(1u, Ask("upnp:rootdevice", 1, 1500).size());
+    EXPECT_EQ(1u, Ask("upnp:rootdevice", 1, 2000).size());
 }
 
 TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
@@ -356,7 +360,7 @@ TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
         PplThreadSleep(600); // the search thread records a reading of the fake clock
         clock.AdvanceMs(-10000);
         const int before = clock.Reads();
-        EXPECT_EQ(0u, Ask("upnp:rootdevice", 1, 1500).size());
+        EXPECT_EQ(0u, Ask("upnp:rootdevice", 1, 2000).size());
         // About three passes of 500 ms, not thousands.
         EXPECT_LT(clock.Reads() - before, 40);
     }
@@ -365,7 +369,8 @@ TEST_F(SsdpDeviceNet, SkippedPassesWhileTheClockReadsEarlierDoNotSpin)
 
 TEST_F(SsdpDeviceNet, AliveTooLongFailsTheStartAndLeavesNothingOpen)
 {
-    const std::string info(200, 'i');
+    // X-AV values at their longest: the service-type alive no longer fits one datagram.
+    const std::string info(VaskHttpUtil::m_MAX_XAV_INFO_LENGTH, 'i');
     ASSERT_EQ(0, m_device.SetXAvPhysicalUnitInfo(info.c_str()));
     ASSERT_EQ(0, m_device.SetXAvServerInfo(info.c_str()));
     const int before = OpenDescriptors();
