@@ -550,11 +550,11 @@ TEST(CclNac, ThreadsInTheDocumentedLockOrder)
     };
     Keys keys;
     ASSERT_EQ(VASK_OK, nac.AcceptVisitor(keys));
+    nac.RemoveNacListener(&mirror);
     std::lock_guard<std::mutex> lock(mirror.listMutex);
     EXPECT_EQ(keys.udns, mirror.live);
     EXPECT_GT(mirror.alives, 0);
     EXPECT_LE(static_cast<int>(keys.udns.size()), 40);
-    nac.RemoveNacListener(&mirror);
 }
 
 } // namespace
