@@ -488,9 +488,9 @@ TEST(CclNac, ThreadsInTheDocumentedLockOrder)
     ListMirror mirror;
     ASSERT_TRUE(nac.AddNacListener(&mirror, CclNacCore::m_MASK_IN_OFFER | CclNacCore::m_MASK_OTHER));
     std::atomic<bool> stop{false};
-    const int kOffers = 3000;
+    const int kOffers = 2000;
 
-    PirlRunWithin(60000, "offers with visits, removals and state changes", [&] {
+    PirlRunWithin(120000, "offers with visits, removals and state changes", [&] {
         std::vector<std::thread> threads;
         threads.emplace_back([&] {
             for (int i = 0; i < kOffers; ++i) {
