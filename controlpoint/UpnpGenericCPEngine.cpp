@@ -118,7 +118,10 @@ upnpCpStateManager* UpnpGenericCP::daemonManager()
     return manager;
 }
 
-void UpnpGenericCP::SetObserver(UpnpCpObserver* observer) { m_observer.store(observer); }
+void UpnpGenericCP::SetObserver(UpnpCpObserver* observer)
+{
+    m_observer.store(observer);
+}
 
 int UpnpGenericCP::SetEventPort(int port)
 {
@@ -389,11 +392,20 @@ UpnpCpGenericDevice* UpnpGenericCP::GetDevice(const char* udn, int* error)
     return m_view->CreateDevice(udn, m_factory.get(), nullptr, 1, false, error);
 }
 
-bool UpnpGenericCP::IsAvailable(const char* udn) { return isStarted() && m_view && m_view->IsAvailable(udn); }
+bool UpnpGenericCP::IsAvailable(const char* udn)
+{
+    return isStarted() && m_view && m_view->IsAvailable(udn);
+}
 
-int UpnpGenericCP::HasDeviceCome() { return isStarted() && m_view ? m_view->GetNewCount() : 0; }
+int UpnpGenericCP::HasDeviceCome()
+{
+    return isStarted() && m_view ? m_view->GetNewCount() : 0;
+}
 
-int UpnpGenericCP::HasDeviceGone() { return isStarted() && m_view ? m_view->GetGoneCount() : 0; }
+int UpnpGenericCP::HasDeviceGone()
+{
+    return isStarted() && m_view ? m_view->GetGoneCount() : 0;
+}
 
 int UpnpGenericCP::RefreshDeviceList(int mx, const char* target, void* userData)
 {
@@ -473,8 +485,9 @@ void UpnpGenericCP::SetAllDeviceState(UpnpCpDeviceState state)
         return;
     }
     upnpCpDiscoveryPool* pool = upnpCpDiscoveryPool::GetInstance();
-    upnpCpDiscovery::deviceStatus status =
-        state <= UPNP_CP_DEVICE_STATE_BACK ? static_cast<upnpCpDiscovery::deviceStatus>(state) : upnpCpDiscovery::FREE;
+    upnpCpDiscovery::deviceStatus status = state <= UPNP_CP_DEVICE_STATE_BACK
+                                               ? static_cast<upnpCpDiscovery::deviceStatus>(state)
+                                               : upnpCpDiscovery::FREE;
     pool->Lock();
     for (int i = 0; i < upnpCpDiscoveryPool::POOL_SIZE; ++i) {
         if (pool->IsValid_NoLock(i)) {
