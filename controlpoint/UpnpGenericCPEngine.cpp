@@ -289,6 +289,11 @@ int UpnpGenericCP::Stop()
         m_stopping = true;
     }
     int count = 0;
+    // A daemon stopped first took its state manager with it: detach only from the one
+    // that runs now (a restarted daemon's does not know this control point: 7000).
+    manager = manager != nullptr && upnpCpDaemonPath::IsEqual(m_daemonPath.CStr())
+                  ? upnpCpStateManager::GetInstance()
+                  : nullptr;
     int detached = manager != nullptr ? manager->Detach(this, &count) : 0;
     int soap = m_soapClient->Finalize();
     m_stateManager.store(nullptr);

@@ -406,3 +406,19 @@ TEST_F(GenericCPNet, StopEndsASearchAndAStalledFetch)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GenericCPNet, ADaemonStoppedFirstLeavesNothingToDetach)
+{
+    StateObserver observer;
+    m_cp->SetObserver(&observer);
+    PirlRunWithin(20000, "daemon stop", [this] { m_daemon.Stop(); });
+    EXPECT_EQ(std::vector<int>({2}), observer.States());
+    EXPECT_EQ(0, m_cp->Stop());
+    EXPECT_EQ(UPNP_ERR_NOT_INITIALISED, m_cp->Start()) << "no daemon of that path";
+    m_cp->SetObserver(nullptr);
+}
+
+} // namespace
