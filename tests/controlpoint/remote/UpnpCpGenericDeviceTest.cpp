@@ -356,6 +356,7 @@ TEST(UpnpCpGenericDeviceList, ViewsAndBounds)
     UpnpCpGenericDeviceList empty(4);
     EXPECT_TRUE(empty.IsMemoryAllocated());
     EXPECT_EQ(0, empty.GetCount());
+    EXPECT_EQ(4, empty.GetCapacity());
 }
 
 TEST(UpnpCpService, TextFormAndHelpers)
