@@ -422,6 +422,11 @@ int UpnpGenericCP::RefreshDeviceList(int mx, const char* target, void* userData)
     }
     upnpCpRefreshCanceller canceller(this, m_pool);
     bool listed = m_cancellers->Add(&canceller) == 0;
+    // A Stop between the check above and the Add would have missed this search.
+    if (listed && !isStarted()) {
+        m_cancellers->Remove(&canceller);
+        return VASK_ERR_CANCELLED;
+    }
     int rc = m_view->Refresh(mx, target, userData, this);
     if (listed) {
         m_cancellers->Remove(&canceller);

@@ -119,6 +119,7 @@ TEST_F(EndToEndNet, AliveTreeAndAction)
     EXPECT_EQ(0, action.Execute());
     EXPECT_EQ(42u, action.volume);
     EXPECT_EQ(1, device.Requests("/ctl"));
+    EXPECT_EQ(0, m_cp->Stop()); // before the observer goes
 }
 
 TEST_F(EndToEndNet, MacAddressOfADeviceOnTheFarEndOfAVethPair)
