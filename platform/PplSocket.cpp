@@ -145,6 +145,27 @@ PplStatus PplSend(int socket, const void* buffer, size_t length, size_t* sent)
     return PplSendTo(socket, buffer, length, nullptr, 0, sent);
 }
 
+PplStatus PplSendVector(int socket, const struct iovec* pieces, int count, size_t* sent)
+{
+    if (sent != nullptr) {
+        *sent = 0;
+    }
+    struct msghdr message = {};
+    message.msg_iov = const_cast<struct iovec*>(pieces);
+    message.msg_iovlen = count > 0 ? static_cast<size_t>(count) : 0;
+    ssize_t n;
+    do {
+        n = sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return LastError();
+    }
+    if (sent != nullptr) {
+        *sent = static_cast<size_t>(n);
+    }
+    return PPL_STATUS_OK;
+}
+
 PplStatus PplSendTo(int socket, const void* buffer, size_t length, const struct sockaddr* to,
                     socklen_t toLength, size_t* sent)
 {

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include "PplStatus.h"
 
@@ -37,6 +38,8 @@ PplStatus PplAccept(int socket, struct sockaddr* address, socklen_t* length, int
 // One send / receive each; the count is 0 after a failure. PplRecv and PplRecvFrom also give
 // status 0 with a count of 0 when the peer closed the connection.
 PplStatus PplSend(int socket, const void* buffer, size_t length, size_t* sent);
+// One gathering send of count pieces (sendmsg, no SIGPIPE); *sent is what went out.
+PplStatus PplSendVector(int socket, const struct iovec* pieces, int count, size_t* sent);
 PplStatus PplSendTo(int socket, const void* buffer, size_t length, const struct sockaddr* to,
                     socklen_t toLength, size_t* sent);
 PplStatus PplRecv(int socket, void* buffer, size_t length, size_t* received);
