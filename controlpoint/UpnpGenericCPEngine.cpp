@@ -62,6 +62,9 @@ UpnpGenericCP::UpnpGenericCP(bool withGena)
     m_flagMutex.reset(new (std::nothrow) VaskMutex());
     if (withGena) {
         m_gena.reset(new (std::nothrow) UpnpGenaControlPoint());
+        if (m_gena && m_gena->Initialize(GENA_SLOTS) != 0) {
+            m_gena.reset(); // reported by IsMemoryAllocated
+        }
     }
 }
 
@@ -74,6 +77,9 @@ UpnpGenericCP::~UpnpGenericCP()
         m_cancellers->InvalidateAll();
     }
     finishGena();
+    if (m_gena) {
+        m_gena->Finalize();
+    }
     m_factory.reset();
     freeClientInfo(m_clientInfo);
 }
@@ -198,6 +204,9 @@ int UpnpGenericCP::SetClientInfo(const PometDeviceInformation* info)
     if (m_soapClient) {
         m_soapClient->SetXAvPhysicalUnitInfo(info->pa);
     }
+    if (m_gena) {
+        m_gena->SetXAvPhysicalUnitInfo(info->pa);
+    }
     return 0;
 }
 
@@ -253,10 +262,16 @@ int UpnpGenericCP::Start()
     VaskString value(VaskString::NONE);
     if (manager->GetXAvPhysicalUnitInfo(value) == 0) {
         m_soapClient->SetXAvPhysicalUnitInfo(value.CStr());
+        if (m_gena) {
+            m_gena->SetXAvPhysicalUnitInfo(value.CStr());
+        }
     }
     value = VaskString::NONE;
     if (manager->GetXAvClientInfo(value) == 0) {
         m_soapClient->SetXAvClientInfo(value.CStr());
+        if (m_gena) {
+            m_gena->SetXAvClientInfo(value.CStr());
+        }
     }
     int rc = m_soapClient->Initialize(m_soapNum > 0 ? static_cast<unsigned int>(m_soapNum) : 1);
     if (rc != 0) {

@@ -1,7 +1,8 @@
-// The control point against a device on the network: the MAC address of a device on the
-// far end of a veth pair, a host that does not answer ARP, and a device seen by its SSDP
-// alive whose tree is built and whose action is called (the device is played by an HTTP
-// peer that serves its description, SCPD and SOAP answers).
+// The control point against devices on the network: our hosted device (the module
+// interface of the device side, on loopback) seen by its own SSDP alive, its tree, a typed
+// action and a GENA subscription with its initial and a later event; the same through an
+// HTTP peer playing the device; the MAC address of a device on the far end of a veth pair
+// and of a host that does not answer ARP.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "PirlRoutePeer.h"
 #include "PirlTestWait.h"
@@ -23,6 +26,11 @@
 #include "UpnpCpService.h"
 #include "UpnpCpSsdpInfo.h"
 #include "UpnpCpStatus.h"
+#include "UpnpDev.h"
+#include "UpnpGenaControlPoint.h"
+#include "UpnpGenaDevice.h"
+#include "UpnpGenaRequest.h"
+#include "UpnpGenaSubscription.h"
 #include "UpnpGenericCP.h"
 
 using namespace remotetest;
@@ -56,12 +64,13 @@ class AliveObserver : public UpnpCpObserver
   public:
     void NotifyAdvertisement(UpnpCpSsdpInfo* info, void*) override
     {
-        if (info->GetUDN() != nullptr && std::string(info->GetUDN()) == "uuid:e2e" &&
+        if (info->GetUDN() != nullptr && m_udn == info->GetUDN() &&
             info->GetNotificationType() == UpnpCpSsdpInfo::NOTIFICATION_ALIVE) {
             ++m_alives;
         }
     }
     std::atomic<int> m_alives{0};
+    std::string m_udn = "uuid:e2e";
 };
 
 const std::string kType = "urn:schemas-upnp-org:device:MediaRenderer:1";
@@ -74,6 +83,47 @@ std::string Alive(const std::string& udn, const std::string& location)
            "::" + kType + "\r\n\r\n";
 }
 
+// The hosted device's service: GetVolume answers 42; a subscription gets Volume=10 first.
+int HostedAction(const char*, const char* action, int, Arguments*)
+{
+    char name[] = "CurrentVolume";
+    char value[] = "42";
+    Arguments out = {name, value};
+    Arguments* outs[] = {&out};
+    return UpnpSoapReplyActionAnswer(action, 1, outs, kServiceType);
+}
+
+void HostedSubscribe(const char* path, const char* sid)
+{
+    char name[] = "Volume";
+    char value[] = "10";
+    Arguments volume[] = {{name, value}};
+    UpnpGenaInitialNotify(path, sid, nullptr, 1, volume);
+}
+
+class EventRecorder : public UpnpGenaEventObserver
+{
+  public:
+    void Notify(const UpnpGenaEvent* event) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        std::string text;
+        for (uint32_t i = 0; i < event->count; ++i) {
+            text += std::string(event->variables[i].name) + "=" + event->variables[i].value + ";";
+        }
+        m_events.push_back(text);
+    }
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_events;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
 class EndToEndNet : public DaemonFixture
 {
   protected:
@@ -84,6 +134,59 @@ class EndToEndNet : public DaemonFixture
     }
     std::unique_ptr<UpnpGenericCP> m_cp;
 };
+
+TEST_F(EndToEndNet, HostedDeviceAliveTreeActionAndEvents)
+{
+    const int devicePort = 40410;
+    const std::string description = Description(Device(
+        "uuid:hosted", std::string(kExt) + "<serviceList>" + Service() + "</serviceList>", true, kType));
+    const std::string scpd = Scpd();
+    const UpnpAddress address[] = {{"127.0.0.1", devicePort}};
+    ASSERT_EQ(0, UpnpDevInit(address, 1, nullptr));
+    ASSERT_EQ(0, UpnpSsdpRegisterDeviceDescription("/desc.xml", description.c_str()));
+    ASSERT_EQ(0, UpnpSsdpRegisterServiceDescription("/scpd.xml", scpd.c_str()));
+    ASSERT_EQ(0, UpnpSoapBindCallback("/ctl", HostedAction));
+    ASSERT_EQ(0, UpnpGenaDeviceRegistCallback("/evt", HostedSubscribe));
+
+    AliveObserver observer;
+    observer.m_udn = "uuid:hosted";
+    m_cp.reset(new UpnpGenericCP(true));
+    m_cp->SetObserver(&observer);
+    ASSERT_EQ(0, m_cp->SetEventPort(40411));
+    ASSERT_EQ(0, m_cp->Start());
+    ASSERT_EQ(0, UpnpDevStart());
+    EXPECT_TRUE(PirlWaitUntil([&] { return observer.m_alives.load() > 0; }, 15000))
+        << "the device's own alive";
+
+    int error = -1;
+    std::unique_ptr<UpnpCpGenericDevice> root(m_cp->GetDevice("uuid:hosted", &error));
+    ASSERT_NE(nullptr, root) << error;
+    EXPECT_EQ("Name uuid:hosted", std::string(root->m_friendlyName));
+    UpnpCpService* service = root->GetService("urn:schemas-upnp-org:service:RenderingControl", 1);
+    ASSERT_NE(nullptr, service);
+    GetVolume action(service);
+    EXPECT_EQ(0, action.Execute());
+    EXPECT_EQ(42u, action.volume);
+
+    EventRecorder events;
+    UpnpGenaSubscription subscription(&events);
+    ASSERT_EQ(0, subscription.SetEventSubURL(service->GetEventSubURL()));
+    ASSERT_EQ(0, subscription.SetCallbackPath("/cb"));
+    UpnpGenaRequest subscribe(UpnpGenaRequest::REQUEST_SUBSCRIBE);
+    ASSERT_EQ(0, subscribe.Execute(m_cp->GetGenaControlPoint(), &subscription));
+    ASSERT_TRUE(PirlWaitUntil([&] { return events.Events().size() >= 1; }, 10000));
+    char name[] = "Volume";
+    char value[] = "11";
+    Arguments volume[] = {{name, value}};
+    ASSERT_EQ(0, UpnpGenaNotify("/evt", nullptr, 1, volume));
+    ASSERT_TRUE(PirlWaitUntil([&] { return events.Events().size() >= 2; }, 10000));
+    EXPECT_EQ(std::vector<std::string>({"Volume=10;", "Volume=11;"}), events.Events());
+    UpnpGenaRequest unsubscribe(UpnpGenaRequest::REQUEST_UNSUBSCRIBE);
+    EXPECT_EQ(0, unsubscribe.Execute(m_cp->GetGenaControlPoint(), &subscription));
+
+    EXPECT_EQ(0, m_cp->Stop()); // before the observer goes
+    UpnpDevFinish();
+}
 
 TEST_F(EndToEndNet, AliveTreeAndAction)
 {
