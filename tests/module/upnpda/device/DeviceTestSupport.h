@@ -26,29 +26,7 @@ namespace devtest
 
 const char kServiceType[] = "urn:schemas-pirl-test:service:Probe:1";
 
-// False where IP_MULTICAST_IF cannot be set, which every SSDP socket of a device start sets:
-// qemu-user (as in the AArch64 test run) does not emulate that option.
-inline bool MulticastInterfaceSettable()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    in_addr local;
-    local.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local) == 0 || errno != ENOPROTOOPT;
-    close(fd);
-    return ok;
-}
 
-// A device start needs the SSDP sockets: skip (with the reason) where they cannot be made.
-#define DEVTEST_SKIP_WITHOUT_MULTICAST_IF()                                                                  \
-    do {                                                                                                     \
-        if (!devtest::MulticastInterfaceSettable()) {                                                        \
-            GTEST_SKIP() << "IP_MULTICAST_IF is not available here (qemu-user does not emulate it), so no "  \
-                            "SSDP socket and no device start";                                               \
-        }                                                                                                    \
-    } while (0)
 
 inline std::string Description(const char* udn = "uuid:6a1f7c52-0d9e-4c11-9a55-0a0b0c0d0e01",
                                const char* name = "Probe device")

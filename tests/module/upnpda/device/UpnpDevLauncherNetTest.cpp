@@ -107,7 +107,6 @@ int GetStatus(const std::string& address, unsigned short port, std::string* body
 TEST(UpnpDevLauncherNetTest, MonitorEventsRebuildTheDevice)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
-    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     PirlVethPeer mine(3), other(4);
     ASSERT_TRUE(mine.Up()) << mine.Error();
     ASSERT_TRUE(other.Up()) << other.Error();
@@ -154,7 +153,6 @@ TEST(UpnpDevLauncherNetTest, MonitorEventsRebuildTheDevice)
 TEST(UpnpDevLauncherNetTest, EventTypesAsATable)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
-    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     PirlVethPeer mine(5);
     ASSERT_TRUE(mine.Up()) << mine.Error();
     const std::string name = mine.LocalIf();
@@ -208,7 +206,6 @@ TEST(UpnpDevLauncherNetTest, EventTypesAsATable)
 TEST(UpnpDevLauncherNetTest, DescriptionChangesAndFailedStarts)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
-    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     PirlVethPeer mine(6);
     ASSERT_TRUE(mine.Up()) << mine.Error();
     const std::string name = mine.LocalIf();

@@ -15,11 +15,10 @@
 #include "UpnpGenaDevice.h"
 #include "UpnpStatus.h"
 
-// Starts the stack, or skips the test where the SSDP device cannot start (see the support header).
+// Starts the stack; the test fails when it cannot start.
 #define START_OR_SKIP()                                                                                      \
     do {                                                                                                     \
         const int started_ = UpnpDevStart();                                                                 \
-        UPNPTEST_SKIP_WITHOUT_SSDP(started_);                                                                \
         ASSERT_EQ(0, started_);                                                                              \
     } while (0)
 

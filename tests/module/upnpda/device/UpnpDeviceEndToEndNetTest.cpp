@@ -81,7 +81,6 @@ class UpnpDeviceEndToEndTest : public ::testing::Test
         ASSERT_EQ(0, UpnpSoapBindCallback("/ctl", EchoAction));
         ASSERT_EQ(0, UpnpGenaDeviceRegistCallback("/evt", OnSubscribe));
         const int started = UpnpDevStart();
-        UPNPTEST_SKIP_WITHOUT_SSDP(started);
         ASSERT_EQ(0, started);
         ASSERT_EQ(0, cp_.Initialize(20));
         const UpnpAddress cp[] = {{"127.0.0.1", cpPort_}};

@@ -44,7 +44,6 @@ const char* StepOf(int rc)
 TEST(UpnpDeviceInteropNetTest, GupnpFindsDescribesAndCallsTheSwitch)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
-    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     PirlVethPeer peer(7);
     ASSERT_TRUE(peer.Up()) << peer.Error();
     pirldemo::DemoSwitch device;

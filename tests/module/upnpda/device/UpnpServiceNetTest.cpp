@@ -54,7 +54,6 @@ class ServiceNet : public ::testing::Test
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
         m_port = NextPort();
         snprintf(m_portText, sizeof m_portText, "%u", m_port);
         m_description = Description();
@@ -257,7 +256,6 @@ TEST(DeviceNet, PortTextAndMemoryFlag)
     EXPECT_EQ(nullptr, g_ptimer); // the creator deleted the shared objects
     EXPECT_EQ(nullptr, g_pthreadFactory);
 
-    DEVTEST_SKIP_WITHOUT_MULTICAST_IF();
     char port[8];
     snprintf(port, sizeof port, "%u", NextPort());
     UpnpDevice root(kLo, port, "/tmp", "/probe/desc.xml", description.c_str(), nullptr);

@@ -13,20 +13,6 @@
 
 #include "../../../http/NurbHttpServerTestSupport.h"
 
-// Under qemu-user the SSDP device's multicast sockets cannot be set up (2102), so the device
-// stack cannot start there: a test that needs it skips itself, with the reason.
-#ifdef PIRL_TEST_EMULATOR
-#define UPNPTEST_SKIP_WITHOUT_SSDP(result)                                                                   \
-    do {                                                                                                     \
-        if ((result) == VASK_ERR_SOCKET) {                                                                   \
-            GTEST_SKIP() << "the SSDP device's multicast sockets cannot be set up under the emulator";       \
-        }                                                                                                    \
-    } while (0)
-#else
-#define UPNPTEST_SKIP_WITHOUT_SSDP(result)                                                                   \
-    do {                                                                                                     \
-    } while (0)
-#endif
 
 namespace upnptest
 {
