@@ -40,11 +40,6 @@ int64_t largePart(int32_t capacity)
     return capacity > kPage ? capacity - kPage : 0;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 } // namespace
 
 int64_t nurbHttpServerTickMs()
@@ -127,14 +122,14 @@ int nurbHttpServerHeadWaiter::CheckHead(const char* data, int32_t length)
             }
             continue;
         }
-        if (isBlank(line[0])) {
+        if (VaskHttpUtil::IsSpace(line[0])) {
             continue; // a folded line continues the field before it
         }
         const char* colon = static_cast<const char*>(memchr(line, ':', n));
         if (colon == nullptr) {
             continue;
         }
-        if (colon > line && isBlank(colon[-1])) {
+        if (colon > line && VaskHttpUtil::IsSpace(colon[-1])) {
             return 400;
         }
         if (colon - line == 4 && strncasecmp(line, "Host", 4) == 0 && ++hosts > 1) {
@@ -275,7 +270,9 @@ void nurbHttpServerHeadWaiter::refuse(nurbHttpServerConnectionInfo* info)
         info->serverName != nullptr ? "\r\n" : "");
     if (n > 0 && n < int(sizeof head)) {
         // One try: a client that does not even take this much is closed all the same.
-        (void)!send(info->socket, head, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+        // The descriptor is non-blocking since its accept.
+        size_t ignored = 0;
+        (void)PplSend(info->socket, head, size_t(n), &ignored);
     }
     closeConnection(info);
 }
