@@ -599,8 +599,9 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
         }
 
         if (m_pollfds[0].revents != 0) {
+            // A short read empties the pipe: no further read to learn that it is empty.
             char drain[64];
-            while (read(m_wake[0], drain, sizeof drain) > 0) {
+            while (read(m_wake[0], drain, sizeof drain) == ssize_t(sizeof drain)) {
             }
         }
         // The waiting connections first (the table is in poll order until it changes):

@@ -100,7 +100,7 @@ void nurbHttpServerWorker::runConnection(nurbHttpServerConnectionInfo* info)
         delete info;
         return;
     }
-    socket->SetSocket(info->socket);
+    socket->AdoptNonBlocking(info->socket);
     socket->AdoptReadAhead(info->readAhead, info->readAheadLength, info->readAheadCapacity);
     info->readAhead = nullptr;
     info->readAheadLength = 0;
