@@ -2,7 +2,6 @@
 // one poll loop, and hands connections with a complete head to the workers in arrival order.
 #include "nurbHttpServerHeadWaiter.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -15,6 +14,7 @@
 
 #include <new>
 
+#include "PplFile.h"
 #include "PplSocket.h"
 #include "PplTime.h"
 #include "VaskHttpUtil.h"
@@ -153,7 +153,7 @@ nurbHttpServerHeadWaiter::~nurbHttpServerHeadWaiter()
     closeAll();
     for (int& fd : m_wake) {
         if (fd >= 0) {
-            close(fd);
+            (void)PplFileClose(fd);
         }
     }
     delete[] m_waiting;
@@ -205,8 +205,9 @@ void nurbHttpServerHeadWaiter::Wake()
 {
     if (m_wake[1] >= 0) {
         char c = 1;
+        int written = 0;
         // A full pipe has a wake-up pending already.
-        (void)!write(m_wake[1], &c, 1);
+        (void)PplFileWrite(m_wake[1], &c, 1, &written);
     }
 }
 
@@ -592,6 +593,7 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
             slice.tv_sec = time_t(wait / 1000);
             slice.tv_nsec = long(wait % 1000) * 1000000L;
         }
+        // ppoll, not PplPoll: the quick hand-over retries wait less than a millisecond.
         (void)ppoll(m_pollfds, count, &slice, nullptr);
         now = nurbHttpServerTickMs();
         if (running->load() == 0) {
@@ -601,7 +603,9 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
         if (m_pollfds[0].revents != 0) {
             // A short read empties the pipe: no further read to learn that it is empty.
             char drain[64];
-            while (read(m_wake[0], drain, sizeof drain) == ssize_t(sizeof drain)) {
+            int count = 0;
+            while (PplFileRead(m_wake[0], drain, sizeof drain, &count) == PPL_STATUS_OK &&
+                   count == int(sizeof drain)) {
             }
         }
         // The waiting connections first (the table is in poll order until it changes):
