@@ -66,7 +66,7 @@ int NurbHttpClient::SetProxy(const char* host, unsigned int port)
     if (port > 65535) {
         return VASK_ERR_INVALID;
     }
-    m_proxyHost = vaskUtilStrDup(host, strlen(host));
+    m_proxyHost = vaskUtilStrDup(host);
     if (m_proxyHost == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }

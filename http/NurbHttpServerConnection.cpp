@@ -150,12 +150,12 @@ int NurbHttpServerConnection::parseRequestURI(const char* uri, char** path, char
         // The authority ends at the first '/' or '?'.
         const char* end = uri + schemeLength + strcspn(uri + schemeLength, "/?");
         if (*end != '/') {
-            *path = vaskUtilStrDup("/", 1);
+            *path = vaskUtilStrDup("/");
             if (*path == nullptr) {
                 return VASK_ERR_NO_MEMORY;
             }
             if (*end == '?' && end[1] != '\0') {
-                *query = vaskUtilStrDup(end + 1, strlen(end + 1));
+                *query = vaskUtilStrDup(end + 1);
                 if (*query == nullptr) {
                     delete[] *path;
                     *path = nullptr;
@@ -216,7 +216,7 @@ int NurbHttpServerConnection::parseRequestURI(const char* uri, char** path, char
         return result == VASK_ERR_NO_MEMORY ? result : VASK_ERR_MALFORMED;
     }
     if (mark != nullptr && mark[1] != '\0') {
-        *query = vaskUtilStrDup(mark + 1, strlen(mark + 1));
+        *query = vaskUtilStrDup(mark + 1);
         if (*query == nullptr) {
             delete[] normalised;
             return VASK_ERR_NO_MEMORY;
