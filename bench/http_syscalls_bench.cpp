@@ -1,22 +1,36 @@
-// System calls of the server side of one HTTP exchange on the connection classes: a
-// kept-alive request (the head received, the response head and an in-memory body sent) and
-// a closed connection (a socket adopted, one exchange, the socket closed), each with the
-// head and body sent in two sends and in one gathering send. The calls are counted by
-// link-time wrappers of the socket, poll and descriptor functions the library calls (the
-// layers are static libraries, so --wrap reaches them), only while the server side runs.
-// The peer is the other end of a local socket pair: nothing goes over a network.
+// System calls of the server side of one HTTP exchange: a kept-alive request (the head
+// received, the response head and an in-memory body sent) and a closed connection (one
+// exchange, the socket closed). First on the connection classes alone, each with the head and
+// body sent in two sends and in one gathering send; then through a whole server (head waiter,
+// worker, handler connection) over loopback in a private network namespace. The calls are
+// counted by link-time wrappers of the socket, poll and descriptor functions the library calls
+// (the layers are static libraries, so --wrap reaches them), only while the server side runs:
+// in the server runs, the benchmark's own thread is the client and is not counted. Waits on
+// futexes (a hand-over between threads) cannot be wrapped and are not in the figures.
+// The peer is the other end of a local socket pair or a loopback connection.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "NurbHttpServer.h"
+#include "NurbHttpServerConnection.h"
+#include "PirlBenchNamespace.h"
 #include "PirlBenchSupport.h"
 #include "VaskHttpServerConnection.h"
 #include "VaskStatus.h"
@@ -24,19 +38,32 @@
 
 namespace
 {
-bool g_counting = false;
-uint64_t g_calls = 0;
-uint64_t g_polls = 0;
-uint64_t g_sends = 0;
+// Written by the benchmark's thread while no server thread counts, or read by server threads
+// while the benchmark's thread only waits on the peer's side: atomics all the same.
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_calls{0};
+std::atomic<uint64_t> g_polls{0};
+std::atomic<uint64_t> g_sends{0};
+std::atomic<uint64_t> g_receives{0};
+// Set on the thread that plays the peer of a server run: its calls are not the server's.
+thread_local bool t_peer = false;
 
-void Count(uint64_t* kind = nullptr)
+void Count(std::atomic<uint64_t>* kind = nullptr)
 {
-    if (g_counting) {
-        ++g_calls;
+    if (g_counting.load(std::memory_order_relaxed) && !t_peer) {
+        g_calls.fetch_add(1, std::memory_order_relaxed);
         if (kind != nullptr) {
-            ++*kind;
+            kind->fetch_add(1, std::memory_order_relaxed);
         }
     }
+}
+
+void ResetCounts()
+{
+    g_calls = 0;
+    g_polls = 0;
+    g_sends = 0;
+    g_receives = 0;
 }
 } // namespace
 
@@ -54,6 +81,13 @@ int __real_getsockname(int fd, struct sockaddr* address, socklen_t* length);
 int __real_getpeername(int fd, struct sockaddr* address, socklen_t* length);
 int __real_fcntl(int fd, int command, ...);
 int __real_close(int fd);
+int __real_ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask);
+int __real_accept(int fd, struct sockaddr* address, socklen_t* length);
+int __real_accept4(int fd, struct sockaddr* address, socklen_t* length, int flags);
+ssize_t __real_read(int fd, void* buffer, size_t length);
+ssize_t __real_write(int fd, const void* buffer, size_t length);
+int __real_setsockopt(int fd, int level, int option, const void* value, socklen_t length);
+int __real_shutdown(int fd, int how);
 
 int __wrap_poll(struct pollfd* fds, nfds_t n, int timeout)
 {
@@ -63,12 +97,12 @@ int __wrap_poll(struct pollfd* fds, nfds_t n, int timeout)
 ssize_t __wrap_recvfrom(int fd, void* buffer, size_t length, int flags, struct sockaddr* from,
                         socklen_t* fromLength)
 {
-    Count();
+    Count(&g_receives);
     return __real_recvfrom(fd, buffer, length, flags, from, fromLength);
 }
 ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags)
 {
-    Count();
+    Count(&g_receives);
     return __real_recv(fd, buffer, length, flags);
 }
 ssize_t __wrap_sendto(int fd, const void* buffer, size_t length, int flags, const struct sockaddr* to,
@@ -115,6 +149,41 @@ int __wrap_close(int fd)
 {
     Count();
     return __real_close(fd);
+}
+int __wrap_ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask)
+{
+    Count(&g_polls);
+    return __real_ppoll(fds, n, timeout, mask);
+}
+int __wrap_accept(int fd, struct sockaddr* address, socklen_t* length)
+{
+    Count();
+    return __real_accept(fd, address, length);
+}
+int __wrap_accept4(int fd, struct sockaddr* address, socklen_t* length, int flags)
+{
+    Count();
+    return __real_accept4(fd, address, length, flags);
+}
+ssize_t __wrap_read(int fd, void* buffer, size_t length)
+{
+    Count(&g_receives);
+    return __real_read(fd, buffer, length);
+}
+ssize_t __wrap_write(int fd, const void* buffer, size_t length)
+{
+    Count(&g_sends);
+    return __real_write(fd, buffer, length);
+}
+int __wrap_setsockopt(int fd, int level, int option, const void* value, socklen_t length)
+{
+    Count();
+    return __real_setsockopt(fd, level, option, value, length);
+}
+int __wrap_shutdown(int fd, int how)
+{
+    Count();
+    return __real_shutdown(fd, how);
 }
 }
 
@@ -172,11 +241,13 @@ bool Serve(VaskHttpServerConnection& conn, bool gather, bool last)
            conn.SendBody(kBody.data(), kBody.size(), &sent, 5000) == VASK_OK;
 }
 
-void Report(benchmark::State& state, uint64_t calls, uint64_t polls, uint64_t sends)
+void Report(benchmark::State& state)
 {
-    state.counters["syscalls"] = benchmark::Counter((double)calls, benchmark::Counter::kAvgIterations);
-    state.counters["polls"] = benchmark::Counter((double)polls, benchmark::Counter::kAvgIterations);
-    state.counters["sends"] = benchmark::Counter((double)sends, benchmark::Counter::kAvgIterations);
+    const auto perRequest = benchmark::Counter::kAvgIterations;
+    state.counters["syscalls"] = benchmark::Counter((double)g_calls.load(), perRequest);
+    state.counters["polls"] = benchmark::Counter((double)g_polls.load(), perRequest);
+    state.counters["sends"] = benchmark::Counter((double)g_sends.load(), perRequest);
+    state.counters["receives"] = benchmark::Counter((double)g_receives.load(), perRequest);
     state.counters["aim"] = 3;
 }
 
@@ -193,7 +264,7 @@ void BM_KeptAliveRequest(benchmark::State& state)
     VaskTcpSocket* socket = new VaskTcpSocket(1000);
     socket->SetSocket(fds[0]);
     conn.Initialize(socket);
-    g_calls = g_polls = g_sends = 0;
+    ResetCounts();
     size_t total = 0;
     for (auto _ : state) {
         if (write(fds[1], kRequest, sizeof kRequest - 1) != (ssize_t)(sizeof kRequest - 1)) {
@@ -208,7 +279,7 @@ void BM_KeptAliveRequest(benchmark::State& state)
             break;
         }
     }
-    Report(state, g_calls, g_polls, g_sends);
+    Report(state);
     conn.Close();
     close(fds[1]);
 }
@@ -219,7 +290,7 @@ BENCHMARK(BM_KeptAliveRequest)->Arg(0)->Arg(1);
 void BM_ClosedConnection(benchmark::State& state)
 {
     const bool gather = state.range(0) != 0;
-    g_calls = g_polls = g_sends = 0;
+    ResetCounts();
     size_t total = 0;
     VaskHttpServerConnection conn;
     for (auto _ : state) {
@@ -242,9 +313,171 @@ void BM_ClosedConnection(benchmark::State& state)
         }
         close(fds[1]);
     }
-    Report(state, g_calls, g_polls, g_sends);
+    Report(state);
 }
 BENCHMARK(BM_ClosedConnection)->Arg(0)->Arg(1);
+
+// --- Through a whole server.
+
+const char kCloseRequest[] = "GET /description.xml HTTP/1.1\r\n"
+                             "Host: 198.18.0.1:50001\r\n"
+                             "User-Agent: DLNADOC/1.50 Player/2.0 UPnP/1.0\r\n"
+                             "Accept: */*\r\n"
+                             "Connection: close\r\n"
+                             "\r\n";
+
+class BodyHandler : public NurbHttpServerRequestHandler
+{
+  public:
+    int ProcessRequest(NurbHttpServerConnection* c) override
+    {
+        c->SetStatusCode(200);
+        c->SetContentType("text/xml; charset=\"utf-8\"");
+        c->SetContentLength((int64_t)kBody.size());
+        int r = c->SendResponseHeader();
+        if (r != VASK_OK) {
+            return r;
+        }
+        int64_t sent = 0;
+        return c->SendResponseBody(kBody.data(), kBody.size(), &sent, true);
+    }
+    void Stop(bool) override {}
+};
+
+class BodyHandlerFactory : public NurbHttpServerRequestHandlerFactory
+{
+  public:
+    NurbHttpServerRequestHandler* CreateRequestHandler() override { return new (std::nothrow) BodyHandler(); }
+    void DestroyRequestHandler(NurbHttpServerRequestHandler* h) override { delete h; }
+};
+
+// A server of the default pool on a port of its own; the calling thread becomes the peer.
+class ServerRun
+{
+  public:
+    explicit ServerRun(benchmark::State& state) : m_server(nullptr)
+    {
+        t_peer = true;
+        m_where = pirlbench::EnterPrivateNamespace();
+        static unsigned short port = 24680;
+        m_port = ++port;
+        m_server.SetRequestHandlerFactory(&m_factory, true);
+        m_started = m_server.StartServer(m_port, "127.0.0.1", 64) == VASK_OK;
+        if (!m_started) {
+            state.SkipWithError("the server did not start");
+        }
+    }
+    ~ServerRun()
+    {
+        g_counting = false;
+        if (m_started) {
+            m_server.StopServer(true);
+        }
+        t_peer = false;
+    }
+    bool Started() const { return m_started; }
+    const char* Where() const { return m_where; }
+
+    // A blocking client connection, or -1.
+    int Connect() const
+    {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(m_port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        if (connect(fd, (sockaddr*)&a, sizeof a) != 0 ||
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+  private:
+    BodyHandlerFactory m_factory;
+    NurbHttpServer m_server;
+    const char* m_where = "";
+    unsigned short m_port = 0;
+    bool m_started = false;
+};
+
+bool WriteAll(int fd, const char* data, size_t length)
+{
+    return write(fd, data, length) == (ssize_t)length;
+}
+
+// Argument: the peer's pause in ms before each request. 0: the next request comes at once
+// (the worker that answered reads it); 10: it comes once the connection is back in the head
+// waiter's poll.
+void BM_ServerKeptAliveRequest(benchmark::State& state)
+{
+    ServerRun run(state);
+    if (!run.Started()) {
+        return;
+    }
+    int fd = run.Connect();
+    size_t total = 0;
+    // One exchange first: the accept and the connection's first hand-over are not counted.
+    if (fd < 0 || !WriteAll(fd, kRequest, sizeof kRequest - 1) || !DrainResponse(fd, &total)) {
+        state.SkipWithError("first exchange failed");
+        if (fd >= 0) {
+            close(fd);
+        }
+        return;
+    }
+    const auto pause = std::chrono::milliseconds(state.range(0));
+    ResetCounts();
+    g_counting = true;
+    for (auto _ : state) {
+        if (pause.count() > 0) {
+            std::this_thread::sleep_for(pause);
+        }
+        if (!WriteAll(fd, kRequest, sizeof kRequest - 1) || !DrainResponse(fd, &total)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    g_counting = false;
+    Report(state);
+    state.SetLabel(run.Where());
+    close(fd);
+}
+BENCHMARK(BM_ServerKeptAliveRequest)->Arg(0)->Arg(10)->UseRealTime();
+
+// A connection for one request with "Connection: close": accepted, answered and closed by
+// the server (the peer reads until the end before it closes).
+void BM_ServerClosedConnection(benchmark::State& state)
+{
+    ServerRun run(state);
+    if (!run.Started()) {
+        return;
+    }
+    size_t total = 0;
+    ResetCounts();
+    g_counting = true;
+    for (auto _ : state) {
+        int fd = run.Connect();
+        bool ok = fd >= 0 && WriteAll(fd, kCloseRequest, sizeof kCloseRequest - 1) && DrainResponse(fd, &total);
+        char rest = 0;
+        ok = ok && read(fd, &rest, 1) == 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!ok) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    g_counting = false;
+    Report(state);
+    state.SetLabel(run.Where());
+}
+BENCHMARK(BM_ServerClosedConnection)->UseRealTime();
 
 } // namespace
 
