@@ -107,6 +107,17 @@ UpnpCpDeviceFactory* UpnpGenericCP::createDeviceFactory(UpnpGenericCP* cp)
     return new (std::nothrow) UpnpCpDeviceFactory(cp);
 }
 
+upnpCpStateManager* UpnpGenericCP::daemonManager()
+{
+    // The ports are set while stopped, so the daemon of this control point's path counts
+    // as well as an attached state manager.
+    upnpCpStateManager* manager = m_stateManager.load();
+    if (manager == nullptr && upnpCpDaemonPath::IsEqual(m_daemonPath.CStr())) {
+        manager = upnpCpStateManager::GetInstance();
+    }
+    return manager;
+}
+
 void UpnpGenericCP::SetObserver(UpnpCpObserver* observer) { m_observer.store(observer); }
 
 int UpnpGenericCP::SetEventPort(int port)
@@ -126,7 +137,7 @@ int UpnpGenericCP::SetEventPortIF(int port, const char* interfaceName)
     if (isStarted()) {
         return UPNP_CP_ERR_RUNNING;
     }
-    upnpCpStateManager* manager = m_stateManager.load();
+    upnpCpStateManager* manager = daemonManager();
     return manager != nullptr ? manager->SetEventPortIF(port, interfaceName) : UPNP_ERR_NOT_INITIALISED;
 }
 
@@ -136,7 +147,7 @@ int UpnpGenericCP::GetEventPortIF(const char* interfaceName, int* error)
     if (error == nullptr) {
         error = &ignored;
     }
-    upnpCpStateManager* manager = m_stateManager.load();
+    upnpCpStateManager* manager = daemonManager();
     if (manager == nullptr) {
         *error = UPNP_ERR_NOT_INITIALISED;
         return 0;

@@ -110,6 +110,7 @@ class UpnpGenericCP : public UpnpCpObserver, public upnpCpAttachedCP
 
   private:
     bool isStarted();
+    upnpCpStateManager* daemonManager();
     void initGena();
     void finishGena();
 

@@ -133,7 +133,10 @@ upnpCpDeviceInfo* UpnpCpDeviceFactory::GetDescriptionQRV(const upnpCpDiscovery& 
     }
     text.reset();
     long flags = 0;
-    if (!checkDescriptionStatus(status, disc.GetLocation(), &flags)) {
+    // A document without a root device (another XML document) is refused as well: it
+    // would build no tree.
+    bool noRoot = devices == nullptr || count <= 0 || devices[0].device == nullptr;
+    if (!checkDescriptionStatus(status, disc.GetLocation(), &flags) || noRoot) {
         UpnpDescriptionParser::FreeDeviceList(devices);
         UpnpDescriptionParser::FreeQrvInfo(ext);
         *error = UPNP_CP_ERR_DESCRIPTION;

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "UpnpCpAction.h"
+#include "PplStatus.h"
 #include "UpnpCpStatus.h"
 #include "UpnpGenericCP.h"
 #include "UpnpScpd.h"
@@ -32,11 +33,14 @@ char* copyText(const char* text)
     return copy;
 }
 
-// The SCPD read failures that say the document or the transport was unusable.
+// The SCPD read failures that say the document or the transport was unusable. The XML
+// reader's own codes (a malformed document) count among them.
 bool isScpdReadError(int code)
 {
     return code == VASK_ERR_INVALID || code == VASK_ERR_BUFFER_TOO_SMALL || code == VASK_ERR_CLOCK_BACKWARDS ||
-           (code >= VASK_ERR_ADDRESS && code <= VASK_ERR_MALFORMED) || code == VASK_ERR_RANGE;
+           (code >= VASK_ERR_ADDRESS && code <= VASK_ERR_MALFORMED) || code == VASK_ERR_RANGE ||
+           (code >= VASK_ERR_XML_FIRST && code <= VASK_ERR_XML_LAST) ||
+           (code >= PPL_STATUS_XML_FIRST && code <= PPL_STATUS_XML_LAST);
 }
 } // namespace
 
