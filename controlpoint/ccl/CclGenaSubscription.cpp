@@ -13,7 +13,7 @@ CclGenaSubscription::CclGenaSubscription(const char* udn, UpnpGenaControlPoint* 
     : UpnpGenaSubscription(this), m_udn(udn != nullptr ? udn : ""), m_state(STATE_NOT_SUBSCRIBED),
       m_request(nullptr), m_listener(nullptr), m_controlPoint(controlPoint), m_timerTask(nullptr),
       m_minimumTimeout(m_DEFAULT_MINIMUM_TIMEOUT), m_timeoutMargin(m_DEFAULT_TIMEOUT_MARGIN),
-      m_nextEventSubURL(VaskString::NONE)
+      m_nextEventSubURL(VaskString::NONE), m_serviceType(VaskString::NONE), m_serviceVersion(1)
 {
 }
 
@@ -112,6 +112,17 @@ VaskString CclGenaSubscription::GetCurrentEventSubURL()
     return VaskString(GetEventSubURL());
 }
 
+int CclGenaSubscription::SetServiceType(const char* serviceType, int version)
+{
+    VaskString copy(serviceType);
+    if (serviceType != nullptr && copy.IsNull()) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    m_serviceType = copy;
+    m_serviceVersion = version;
+    return VASK_OK;
+}
+
 int CclGenaSubscription::Execute(bool* requeue)
 {
     bool again = false;
@@ -203,6 +214,17 @@ void CclGenaSubscription::Notify(const UpnpGenaEvent* event)
 bool CclGenaSubscription::DeviceStateChanged(int event)
 {
     if (event == DEVICE_BACK) {
+        {
+            VaskMutexGuard guard(m_mutex);
+            if (m_state == STATE_CANCELLED) {
+                return false;
+            }
+        }
+        // A grant at the old address is dead: out of the table, so the fresh SUBSCRIBE can
+        // enter it again. Outside our mutex (NOTIFY delivery takes the table mutex first).
+        if (m_controlPoint != nullptr) {
+            m_controlPoint->RemoveSubscription(this);
+        }
         VaskMutexGuard guard(m_mutex);
         if (m_state == STATE_CANCELLED) {
             return false;

@@ -71,6 +71,11 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     int SetNextEventSubURL(const char* url);
     // The event URL the next exchange will use.
     VaskString GetCurrentEventSubURL();
+    // The service this subscription is for, so that its current event URL can be found again
+    // in a new tree of the device. Set by the builder before the subscription is shared.
+    int SetServiceType(const char* serviceType, int version);
+    const char* GetServiceType() const { return m_serviceType.CStr(); }
+    int GetServiceVersion() const { return m_serviceVersion; }
 
   private:
     CclGenaSubscription(const CclGenaSubscription&) = delete;
@@ -86,6 +91,8 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     int32_t m_minimumTimeout;
     int32_t m_timeoutMargin;
     VaskString m_nextEventSubURL; // null unless a new URL waits for the next Execute
+    VaskString m_serviceType;     // fixed once shared
+    int32_t m_serviceVersion;
 };
 
 #endif
