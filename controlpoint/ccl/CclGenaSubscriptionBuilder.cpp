@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "CclControlPoint.h"
 #include "CclDeviceList.h"
 #include "UpnpCpService.h"
 #include "UpnpGenericCP.h"
@@ -16,6 +17,12 @@ CclGenaSubscriptionBuilder::CclGenaSubscriptionBuilder(const char* udn, const ch
 }
 
 CclGenaSubscriptionBuilder::~CclGenaSubscriptionBuilder() {}
+
+CclGenaSubscription* CclGenaSubscriptionBuilder::CreateGenaSubscription(CclControlPoint& controlPoint)
+{
+    return CreateGenaSubscription(controlPoint.GetDeviceList(), controlPoint.GetDeviceListMutex(),
+                                  controlPoint.GetGenericCP().GetGenaControlPoint());
+}
 
 CclGenaSubscription* CclGenaSubscriptionBuilder::CreateGenaSubscription(CclDeviceList& list, VaskMutex& mutex,
                                                                         UpnpGenaControlPoint* genaControlPoint)

@@ -8,6 +8,7 @@
 
 #include <new>
 
+#include "CclControlPoint.h"
 #include "CclDevice.h"
 #include "CclDeviceList.h"
 #include "CclServiceHandler.h"
@@ -30,6 +31,12 @@ struct CclGenaSubscriptionManager::Entry {
 int cclGenaTask::Run()
 {
     return m_manager != nullptr ? m_manager->ExecuteTask(m_id, m_renewal) : 0;
+}
+
+CclGenaSubscriptionManager::CclGenaSubscriptionManager(CclControlPoint& controlPoint, VaskTimer& timer,
+                                                       CclGenaThreadPoolExecutor& executor, int n)
+    : CclGenaSubscriptionManager(controlPoint.GetDeviceList(), timer, executor, n)
+{
 }
 
 CclGenaSubscriptionManager::CclGenaSubscriptionManager(CclDeviceList& list, VaskTimer& timer,
