@@ -1,8 +1,11 @@
-// The demo: the library's lower half at work in one run. It logs through the platform
-// logger, makes UUIDs, runs a periodic timer task on the timer thread, serves a small
-// device description from the HTTP server on loopback, fetches it with the HTTP client
-// and reads it back through the schema-validating XML reader.
+// The demo: the library's lower half at work in one run, then a hosted UPnP device. It logs
+// through the platform logger, makes UUIDs, runs a periodic timer task, serves and reads back
+// a small description over HTTP, and hosts a switch device (SSDP, description, SCPD, SOAP
+// and GENA) on the address given, calls one of its actions over the network and, with
+// --serve, keeps it up for an outside control point until SIGTERM or SIGINT.
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -14,6 +17,8 @@
 #include "PplLog.h"
 #include "PplThread.h"
 #include "PplTime.h"
+#include "PirlDemoSwitch.h"
+#include "UpnpSimulSoapClient.h"
 #include "VaskISO8601Format.h"
 #include "VaskStatus.h"
 #include "VaskThreadFactory.h"
@@ -104,10 +109,86 @@ int Fail(const char* what, int code)
     return 1;
 }
 
+std::atomic<bool> g_stop{false};
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+void LogAction(const char* line)
+{
+    PplLogCS(PPL_LOG_INFO, "switch %s", line);
+}
+
+// One action on the hosted switch through the SOAP client, as any control point would.
+int CallSwitch(UpnpSimulSoapClient& soap, const char* address, unsigned short port, const char* action,
+               const char* inName, const char* inValue, std::string* result)
+{
+    UpnpArgument in{const_cast<char*>(inName), const_cast<char*>(inValue)};
+    UpnpArgument* out = nullptr;
+    int outCount = 0;
+    int errorCode = 0;
+    const char* description = nullptr;
+    int r = soap.SendRequest(1, address, port, pirldemo::kControlPath, pirldemo::kServiceType, action,
+                             inName != nullptr ? &in : nullptr, inName != nullptr ? 1 : 0, &out, &outCount,
+                             &errorCode, &description);
+    if (r == 0 && result != nullptr) {
+        *result = outCount > 0 ? std::string(out[0].name) + "=" + out[0].value : "";
+    }
+    soap.FreeRequest(1, out, outCount, description);
+    return r;
+}
+
+// Hosts the switch on address, calls it once over the network, serves on request, stops.
+int HostSwitch(const char* address, int serveSeconds)
+{
+    const unsigned short port = 49152;
+    pirldemo::DemoSwitch device;
+    int r = device.Start(address, port, LogAction);
+    if (r != 0) {
+        return Fail("switch start", r);
+    }
+    PplLogCS(PPL_LOG_INFO, "hosting UDN %s", device.Udn().c_str());
+    PplLogCS(PPL_LOG_INFO, "LOCATION %s (advertised by SSDP on %s)", device.Location().c_str(), address);
+    PplLogCS(PPL_LOG_INFO, "service %s: control %s, events %s, SCPD %s", pirldemo::kServiceType,
+             pirldemo::kControlPath, pirldemo::kEventPath, pirldemo::kScpdPath);
+
+    UpnpSimulSoapClient soap;
+    std::string status;
+    r = soap.Initialize(1);
+    if (r == 0) {
+        r = CallSwitch(soap, address, port, "SetTarget", "newTargetValue", "1", nullptr);
+    }
+    if (r == 0) {
+        r = CallSwitch(soap, address, port, "GetStatus", nullptr, nullptr, &status);
+    }
+    soap.Finalize();
+    if (r != 0) {
+        device.Stop();
+        return Fail("action call", r);
+    }
+    PplLogCS(PPL_LOG_INFO, "called over the network: SetTarget(1), then GetStatus gives %s", status.c_str());
+
+    if (serveSeconds > 0) {
+        signal(SIGTERM, OnSignal);
+        signal(SIGINT, OnSignal);
+        PplLogCS(PPL_LOG_INFO, "serving for up to %d s; stop with SIGTERM or Ctrl-C", serveSeconds);
+        for (int waited = 0; !g_stop.load() && waited < serveSeconds * 10; waited++) {
+            PplThreadSleep(100);
+        }
+    }
+    device.Stop();
+    PplLogCS(PPL_LOG_INFO, "switch stopped");
+    return status == "ResultStatus=1" ? 0 : 1;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // pirl_demo [address [--serve seconds]]
+    const char* address = argc > 1 ? argv[1] : "127.0.0.1";
+    const int serveSeconds = argc > 3 && strcmp(argv[2], "--serve") == 0 ? atoi(argv[3]) : 0;
     PPL_LOG(PPL_LOG_INFO, "demo starting");
 
     vask_uuid_t uuid;
@@ -185,6 +266,11 @@ int main()
         date.SetTimeZoneMode(VaskDate::ZONE_UTC) == VASK_OK) {
         VaskISO8601Format::ISO8601Format(date, iso, sizeof iso);
     }
-    PplLogCS(PPL_LOG_INFO, "now %s; %d timer ticks; done", iso, g_ticks.load());
-    return reader.udn == std::string("uuid:") + g_udn && g_ticks >= 3 ? 0 : 1;
+    PplLogCS(PPL_LOG_INFO, "now %s; %d timer ticks", iso, g_ticks.load());
+    if (reader.udn != std::string("uuid:") + g_udn || g_ticks < 3) {
+        return 1;
+    }
+    r = HostSwitch(address, serveSeconds);
+    PplLogCS(PPL_LOG_INFO, "done");
+    return r;
 }

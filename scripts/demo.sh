@@ -1,9 +1,48 @@
 #!/bin/sh
-# Installs what is missing, builds the library and runs the demo. The demo serves and
-# fetches over loopback inside a private network namespace of its own.
+# Installs what is missing, builds the library and runs the demo in a private network
+# namespace. There the demo's switch device is hosted on one end of a veth pair
+# (198.18.0.1); from a second namespace on the far end (198.18.0.2) an independent control
+# point (GUPnP) finds it by SSDP, reads its description and SCPD and calls GetStatus.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIRL_TESTS=OFF >/dev/null
-ninja -C build/release pirl pirl_demo
-exec tests/netns-run.sh build/release/demo/pirl_demo
+if [ "${PIRL_NETNS:-}" != 1 ]; then
+    sh scripts/install-deps.sh
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIRL_TESTS=OFF >/dev/null
+    ninja -C build/release pirl pirl_demo
+    exec tests/netns-run.sh sh scripts/demo.sh
+fi
+
+# Inside the namespace: the far end lives in a namespace of its own, held by a sleeper.
+unshare -n sleep 300 &
+holder=$!
+demo=""
+trap 'kill $holder 2>/dev/null; [ -n "$demo" ] && kill $demo 2>/dev/null; true' EXIT
+sleep 0.2
+peer() { nsenter -t "$holder" -n sh -c "$1"; }
+ip link add pirl0a type veth peer name pirl0b netns "$holder"
+ip addr add 198.18.0.1/24 dev pirl0a
+ip link set pirl0a up
+peer "ip link set lo up && ip addr add 198.18.0.2/24 dev pirl0b && ip link set pirl0b up"
+for i in $(seq 100); do
+    ip link show pirl0a | grep -q LOWER_UP && break
+    sleep 0.05
+done
+
+build/release/demo/pirl_demo 198.18.0.1 --serve 60 &
+demo=$!
+for i in $(seq 200); do
+    ss -ltn | grep -q "198.18.0.1:49152" && break
+    sleep 0.05
+done
+echo "== from the far end (198.18.0.2), GUPnP looks for the switch"
+probe=0
+peer "/usr/bin/python3 tests/fixtures/gupnp_probe.py --interface pirl0b \
+      --device-type urn:schemas-upnp-org:device:BinaryLight:1 \
+      --service-type urn:schemas-upnp-org:service:SwitchPower:1 \
+      --action GetStatus --out ResultStatus --expect 1" || probe=$?
+kill -TERM "$demo"
+rc=0
+wait "$demo" || rc=$?
+demo=""
+[ "$probe" = 0 ] || { echo "the control point's check failed ($probe)"; exit 1; }
+exit $rc

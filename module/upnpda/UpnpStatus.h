@@ -80,4 +80,13 @@ enum {
     UPNP_ERR_COND_VALUE = 4018,     // a signal's value could not be read
 };
 
+// Device framework: UPnP error codes answered to peers, and the state-variable table.
+enum {
+    UPNP_ERR_DEV_INVALID_ACTION = 401,  // no action of that name (SOAP fault 401)
+    UPNP_ERR_DEV_INVALID_ARGS = 402,    // a required value is missing (null)
+    UPNP_ERR_DEV_ACTION_FAILED = 501,   // the fault code for every failure outside 401-899
+    UPNP_ERR_DEV_OUT_OF_MEMORY = 603,   // the fault code of an out-of-memory answer
+    UPNP_ERR_DEV_VARIABLES_FULL = 7701, // the state-variable table holds its maximum already
+};
+
 #endif
