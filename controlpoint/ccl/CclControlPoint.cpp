@@ -58,14 +58,7 @@ CclControlPoint::CclControlPoint(UpnpGenericCP& genericCP, CclNac& nac, CclDevic
 CclControlPoint::~CclControlPoint()
 {
     m_genericCP.SetObserver(nullptr);
-    m_pendingMutex.Lock();
-    if (m_pending && !m_pending->isEmpty()) {
-        m_waiting = true;
-        m_pendingMutex.Unlock();
-        PplSemWait(&m_disposal);
-    } else {
-        m_pendingMutex.Unlock();
-    }
+    WaitForPendingCommands();
     m_pending.reset();
     if (m_nacRegistered) {
         m_nac.RemoveNacListener(this);
@@ -85,6 +78,18 @@ CclControlPoint::~CclControlPoint()
     DeleteDeviceInfo(UpnpCpSsdpInfo::s_DevRespInfo);
     UpnpCpSsdpInfo::s_DevRespInfo = nullptr;
     UpnpCpSsdpInfo::bCpSearchDeviceInfo = false;
+}
+
+void CclControlPoint::WaitForPendingCommands()
+{
+    m_pendingMutex.Lock();
+    if (m_pending && !m_pending->isEmpty()) {
+        m_waiting = true;
+        m_pendingMutex.Unlock();
+        PplSemWait(&m_disposal);
+    } else {
+        m_pendingMutex.Unlock();
+    }
 }
 
 int CclControlPoint::GetPendingCount()
@@ -120,12 +125,14 @@ void CclControlPoint::Dispose(CclAdvertisementCommand* command)
         if (!m_pending || !m_pending->remove(command)) {
             return;
         }
+        // Deleted under the mutex: once the list is empty the destructor may go on, and
+        // nothing of ours may be touched after that.
+        delete command;
         if (m_waiting && m_pending->isEmpty()) {
             m_waiting = false;
             post = true;
         }
     }
-    delete command;
     if (post) {
         PplSemSignal(&m_disposal);
     }

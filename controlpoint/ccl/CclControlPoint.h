@@ -105,6 +105,11 @@ class CclControlPoint : public CclRejectedExecutionListener,
     // A null target means the application's default search target.
     virtual CclAdvertisementCommand* CreateMSearchCommand(unsigned int mx, char const* target) = 0;
 
+    // Waits until every command sent has been disposed of. A derived class calls it first in
+    // its destructor, so that no worker calls into an object already half destroyed; the
+    // base destructor waits again (then at once) for owners that do not.
+    void WaitForPendingCommands();
+
     // Commands sent and not yet disposed of (for tests and diagnostics).
     int GetPendingCount();
 

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 
 #include "CclGenaEventListener.h"
@@ -54,8 +55,8 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     int GetResubTimeout();
     static int ComputeResubTimeout(int granted, int minimum, int margin);
 
-    void SetTimerTask(cclGenaTask* task) { m_timerTask = task; }
-    cclGenaTask* GetTimerTask() const { return m_timerTask; }
+    void SetTimerTask(cclGenaTask* task) { m_timerTask.store(task); }
+    cclGenaTask* GetTimerTask() const { return m_timerTask.load(); }
 
     // One subscribe (state 0) or renewal (state 1) exchange; *requeue tells whether the
     // listener asked for a fresh subscribe. 2000 in another state, 2002, else the exchange's.
@@ -87,7 +88,7 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     UpnpGenaRequest* m_request; // the exchange in flight, owned by Execute
     CclGenaEventListener* m_listener;
     UpnpGenaControlPoint* m_controlPoint; // not owned
-    cclGenaTask* m_timerTask;             // not owned
+    std::atomic<cclGenaTask*> m_timerTask; // not owned; written by the manager without our mutex
     int32_t m_minimumTimeout;
     int32_t m_timeoutMargin;
     VaskString m_nextEventSubURL; // null unless a new URL waits for the next Execute

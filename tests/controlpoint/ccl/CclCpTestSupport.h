@@ -54,6 +54,7 @@ class TestControlPoint : public CclControlPoint
         : CclControlPoint(generic, nac, list, adv, ms, limit), m_mode(mode)
     {
     }
+    ~TestControlPoint() override { WaitForPendingCommands(); }
 
     bool IsSupported(char const* type) const override
     {
