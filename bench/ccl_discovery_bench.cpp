@@ -68,19 +68,23 @@ bool enterPrivateNamespace()
 
 std::string description(const std::string& udn)
 {
-    return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><major>1</major>"
+    return "<?xml version=\"1.0\"?><root "
+           "xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><major>1</major>"
            "<minor>0</minor></specVersion><device><deviceType>" +
            std::string(kType) + "</deviceType><friendlyName>bench " + udn +
            "</friendlyName><manufacturer>pirl</manufacturer><modelName>bench</modelName><UDN>" + udn +
-           "</UDN><serviceList><service><serviceType>urn:schemas-upnp-org:service:RenderingControl:1</serviceType>"
-           "<serviceId>urn:upnp-org:serviceId:RC</serviceId><SCPDURL>/scpd.xml</SCPDURL><controlURL>/ctl</controlURL>"
+           "</UDN><serviceList><service><serviceType>urn:schemas-upnp-org:service:RenderingControl:1</"
+           "serviceType>"
+           "<serviceId>urn:upnp-org:serviceId:RC</serviceId><SCPDURL>/scpd.xml</SCPDURL><controlURL>/ctl</"
+           "controlURL>"
            "<eventSubURL>/evt</eventSubURL></service></serviceList></device></root>";
 }
 
-const char kScpd[] = "<?xml version=\"1.0\"?><scpd xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1"
-                     "</major><minor>0</minor></specVersion><actionList><action><name>GetVolume</name></action>"
-                     "</actionList><serviceStateTable><stateVariable sendEvents=\"no\"><name>Volume</name>"
-                     "<dataType>ui2</dataType></stateVariable></serviceStateTable></scpd>";
+const char kScpd[] =
+    "<?xml version=\"1.0\"?><scpd xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1"
+    "</major><minor>0</minor></specVersion><actionList><action><name>GetVolume</name></action>"
+    "</actionList><serviceStateTable><stateVariable sendEvents=\"no\"><name>Volume</name>"
+    "<dataType>ui2</dataType></stateVariable></serviceStateTable></scpd>";
 
 // The simulated devices' HTTP server: /d/<udn>.xml and /scpd.xml, one answer per connection.
 class DeviceServer
@@ -143,9 +147,10 @@ class DeviceServer
             } else if (path.compare(0, 3, "/d/") == 0 && path.size() > 7) {
                 body = description(path.substr(3, path.size() - 7));
             }
-            std::string answer = body.empty() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-                                              : "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            std::string answer =
+                body.empty() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                             : "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
             (void)!write(c, answer.data(), answer.size());
             close(c);
         }
@@ -165,8 +170,9 @@ class BenchControlPoint : public CclControlPoint
     bool IsSupported(char const*) const override { return true; }
     CclDevice* CreateDevice(CclNacEntry const* entry) override
     {
-        return entry == nullptr ? new CclDevice()
-                                : new CclDevice(entry->GetUDN(), entry->GetFriendlyName(), entry->GetMacAddress());
+        return entry == nullptr
+                   ? new CclDevice()
+                   : new CclDevice(entry->GetUDN(), entry->GetFriendlyName(), entry->GetMacAddress());
     }
     CclAdvertisementCommand* CreateAliveCommand(UpnpCpSsdpInfo const& info) override
     {
@@ -235,8 +241,8 @@ void BM_DiscoveryToActive(benchmark::State& state)
             const std::string udn = "uuid:bench-" + std::to_string(i);
             const std::string notify = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: "
                                        "max-age=1800\r\nLOCATION: http://127.0.0.1:" +
-                                       std::to_string(server.Port()) + "/d/" + udn +
-                                       ".xml\r\nNT: " + kType + "\r\nNTS: ssdp:alive\r\nSERVER: X/1 UPnP/1.0 Y/1\r\nUSN: " + udn +
+                                       std::to_string(server.Port()) + "/d/" + udn + ".xml\r\nNT: " + kType +
+                                       "\r\nNTS: ssdp:alive\r\nSERVER: X/1 UPnP/1.0 Y/1\r\nUSN: " + udn +
                                        "::" + kType + "\r\n\r\n";
             sendto(sock, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
         }
@@ -247,7 +253,8 @@ void BM_DiscoveryToActive(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         close(sock);
         state.SetIterationTime(seconds);
         if (!all) {
@@ -265,6 +272,12 @@ void BM_DiscoveryToActive(benchmark::State& state)
         daemon.Stop();
     }
 }
-BENCHMARK(BM_DiscoveryToActive)->Arg(8)->Arg(32)->Arg(128)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoveryToActive)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -52,9 +52,10 @@ class DemoControlPoint : public CclControlPoint
     bool IsSupported(char const*) const override { return true; }
     CclDevice* CreateDevice(CclNacEntry const* entry) override
     {
-        return entry == nullptr ? new (std::nothrow) CclDevice()
-                                : new (std::nothrow) CclDevice(entry->GetUDN(), entry->GetFriendlyName(),
-                                                               entry->GetMacAddress());
+        return entry == nullptr
+                   ? new (std::nothrow) CclDevice()
+                   : new (std::nothrow)
+                         CclDevice(entry->GetUDN(), entry->GetFriendlyName(), entry->GetMacAddress());
     }
     CclAdvertisementCommand* CreateAliveCommand(UpnpCpSsdpInfo const& info) override
     {
@@ -128,7 +129,8 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
     }
     int enabled = 0;
     for (const std::string& name : names) {
-        if (UpnpGenericCP::AddNwIf(name.c_str(), nullptr) == 0 && UpnpGenericCP::Enable(name.c_str(), nullptr) == 0) {
+        if (UpnpGenericCP::AddNwIf(name.c_str(), nullptr) == 0 &&
+            UpnpGenericCP::Enable(name.c_str(), nullptr) == 0) {
             ++enabled;
         }
     }
@@ -177,7 +179,8 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
                     }
                     printed.push_back(udn);
                     printf("device %s\n  type %s\n  friendly name \"%s\"\n  LOCATION %s\n", udn.c_str(),
-                           tree->m_deviceType ? tree->m_deviceType : "", d->GetFriendlyName() ? d->GetFriendlyName() : "",
+                           tree->m_deviceType ? tree->m_deviceType : "",
+                           d->GetFriendlyName() ? d->GetFriendlyName() : "",
                            tree->m_location ? tree->m_location : "");
                     for (int s = 0; s < tree->GetNumOfServices(); ++s) {
                         printf("  service %s\n", tree->GetService(s)->GetServiceType());

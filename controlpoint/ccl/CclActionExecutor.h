@@ -37,8 +37,8 @@ class CclActionExecutor : public VaskThreadRunnable
     VaskMutex m_mutex; // guards the fields below
     VaskThreadFactory& m_factory;
     std::unique_ptr<VaskThread> m_thread;
-    UpnpCpGenericAction* m_action;   // not owned
-    CclActionListener* m_listener;   // not owned
+    UpnpCpGenericAction* m_action; // not owned
+    CclActionListener* m_listener; // not owned
 };
 
 #endif

@@ -37,11 +37,13 @@ void CclRejectedExecutionListener::RejectedExecution(VaskThreadRunnable* task, V
 }
 
 CclControlPoint::CclControlPoint(UpnpGenericCP& genericCP, CclNac& nac, CclDeviceList& deviceList,
-                                 CclThreadPoolExecutor& advertisementExecutor, CclThreadPoolExecutor& msearchExecutor,
-                                 int pendingLimit)
-    : m_genericCP(genericCP), m_nac(nac), m_deviceList(deviceList), m_advertisementExecutor(advertisementExecutor),
-      m_msearchExecutor(msearchExecutor), m_pendingLimit(pendingLimit),
-      m_pending(new (std::nothrow) VaskArrayListT<CclAdvertisementCommand*>(pendingLimit < 1 ? 1 : pendingLimit)),
+                                 CclThreadPoolExecutor& advertisementExecutor,
+                                 CclThreadPoolExecutor& msearchExecutor, int pendingLimit)
+    : m_genericCP(genericCP), m_nac(nac), m_deviceList(deviceList),
+      m_advertisementExecutor(advertisementExecutor), m_msearchExecutor(msearchExecutor),
+      m_pendingLimit(pendingLimit),
+      m_pending(new (std::nothrow)
+                    VaskArrayListT<CclAdvertisementCommand*>(pendingLimit < 1 ? 1 : pendingLimit)),
       m_activated(false), m_waiting(false), m_nacRegistered(false)
 {
     PplSemInit(&m_disposal, 0);
@@ -249,7 +251,8 @@ void CclControlPoint::addRecord(CclDevice* device)
     }
 }
 
-void CclControlPoint::HandleAlive(VaskString const& udn, VaskNacState state, CclNacEntry const& entry, CclDevice* device)
+void CclControlPoint::HandleAlive(VaskString const& udn, VaskNacState state, CclNacEntry const& entry,
+                                  CclDevice* device)
 {
     if (device == nullptr) {
         return;
@@ -309,12 +312,12 @@ void CclControlPoint::EntryChanged(CclNacEvent& event)
     const VaskNacEvent kind = event.GetEvent();
     const VaskNacState now = event.GetNewState();
     const VaskNacState before = event.GetOldState();
-    const bool allowedNow = (kind == VASK_NAC_EVENT_ADDED && now == VASK_NAC_STATE_ALLOWED) ||
-                            (kind == VASK_NAC_EVENT_CHANGED && before != VASK_NAC_STATE_ALLOWED &&
-                             now == VASK_NAC_STATE_ALLOWED);
-    const bool allowedNoMore = (kind == VASK_NAC_EVENT_REMOVED && before == VASK_NAC_STATE_ALLOWED) ||
-                               (kind == VASK_NAC_EVENT_CHANGED && before == VASK_NAC_STATE_ALLOWED &&
-                                now != VASK_NAC_STATE_ALLOWED);
+    const bool allowedNow =
+        (kind == VASK_NAC_EVENT_ADDED && now == VASK_NAC_STATE_ALLOWED) ||
+        (kind == VASK_NAC_EVENT_CHANGED && before != VASK_NAC_STATE_ALLOWED && now == VASK_NAC_STATE_ALLOWED);
+    const bool allowedNoMore =
+        (kind == VASK_NAC_EVENT_REMOVED && before == VASK_NAC_STATE_ALLOWED) ||
+        (kind == VASK_NAC_EVENT_CHANGED && before == VASK_NAC_STATE_ALLOWED && now != VASK_NAC_STATE_ALLOWED);
     VaskString udn(entry->GetUDN());
     {
         VaskMutexGuard guard(m_deviceListMutex);

@@ -26,8 +26,8 @@ class CclControlPointBuilder
     virtual void DestroyMSearchExecutor() = 0;
     virtual int GetPendingLimit() = 0;
     virtual CclControlPoint* CreateControlPoint(UpnpGenericCP& genericCP, CclNac& nac, CclDeviceList& list,
-                                                CclThreadPoolExecutor& advertisement, CclThreadPoolExecutor& msearch,
-                                                int pendingLimit) = 0;
+                                                CclThreadPoolExecutor& advertisement,
+                                                CclThreadPoolExecutor& msearch, int pendingLimit) = 0;
 };
 
 #endif

@@ -19,7 +19,8 @@ CclControlPoint* CclControlPointDirector::ConstructControlPoint()
         return nullptr;
     }
     CclDeviceList* list = m_builder->CreateDeviceList();
-    CclThreadPoolExecutor* advertisement = list != nullptr ? m_builder->CreateAdvertisementExecutor() : nullptr;
+    CclThreadPoolExecutor* advertisement =
+        list != nullptr ? m_builder->CreateAdvertisementExecutor() : nullptr;
     CclThreadPoolExecutor* msearch = advertisement != nullptr ? m_builder->CreateMSearchExecutor() : nullptr;
     CclControlPoint* cp = nullptr;
     if (msearch != nullptr) {

@@ -14,7 +14,8 @@ void CclDeviceHandler::HandleDeviceList(CclDeviceList& list)
     }
 }
 
-UpnpCpService* CclServiceHandler::FindService(const CclDevice& device, const char* serviceType, int minimumVersion)
+UpnpCpService* CclServiceHandler::FindService(const CclDevice& device, const char* serviceType,
+                                              int minimumVersion)
 {
     UpnpCpGenericDevice* remote = device.GetRemoteDevice();
     if (remote == nullptr || serviceType == nullptr) {

@@ -5,7 +5,8 @@
 
 CclGenaBlockingQueue::CclGenaBlockingQueue(int capacity, int)
     : m_capacity(capacity < 1 ? 1 : capacity),
-      m_tasks(new (std::nothrow) VaskArrayListT<VaskThreadRunnable*>(capacity < 1 ? 1 : capacity)), m_waiters(0)
+      m_tasks(new (std::nothrow) VaskArrayListT<VaskThreadRunnable*>(capacity < 1 ? 1 : capacity)),
+      m_waiters(0)
 {
     PplSemInit(&m_semaphore, 0);
 }

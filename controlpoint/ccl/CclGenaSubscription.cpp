@@ -145,7 +145,8 @@ int CclGenaSubscription::Execute(bool* requeue)
             }
         }
         std::unique_ptr<UpnpGenaRequest> made(new (std::nothrow) UpnpGenaRequest(
-            before == STATE_SUBSCRIBED ? UpnpGenaRequest::REQUEST_RENEW : UpnpGenaRequest::REQUEST_SUBSCRIBE));
+            before == STATE_SUBSCRIBED ? UpnpGenaRequest::REQUEST_RENEW
+                                       : UpnpGenaRequest::REQUEST_SUBSCRIBE));
         if (!made || !made->IsMemoryAllocated()) {
             if (requeue != nullptr) {
                 *requeue = false;

@@ -87,7 +87,7 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     int32_t m_state;
     UpnpGenaRequest* m_request; // the exchange in flight, owned by Execute
     CclGenaEventListener* m_listener;
-    UpnpGenaControlPoint* m_controlPoint; // not owned
+    UpnpGenaControlPoint* m_controlPoint;  // not owned
     std::atomic<cclGenaTask*> m_timerTask; // not owned; written by the manager without our mutex
     int32_t m_minimumTimeout;
     int32_t m_timeoutMargin;

@@ -9,8 +9,8 @@
 #include "UpnpGenericCP.h"
 #include "VaskStatus.h"
 
-CclGenaSubscriptionBuilder::CclGenaSubscriptionBuilder(const char* udn, const char* serviceType, int minimumVersion,
-                                                       const char* callbackPath)
+CclGenaSubscriptionBuilder::CclGenaSubscriptionBuilder(const char* udn, const char* serviceType,
+                                                       int minimumVersion, const char* callbackPath)
     : CclServiceHandler(udn, serviceType, minimumVersion), m_callbackPath(callbackPath),
       m_genaControlPoint(nullptr)
 {
@@ -24,8 +24,9 @@ CclGenaSubscription* CclGenaSubscriptionBuilder::CreateGenaSubscription(CclContr
                                   controlPoint.GetGenericCP().GetGenaControlPoint());
 }
 
-CclGenaSubscription* CclGenaSubscriptionBuilder::CreateGenaSubscription(CclDeviceList& list, VaskMutex& mutex,
-                                                                        UpnpGenaControlPoint* genaControlPoint)
+CclGenaSubscription*
+CclGenaSubscriptionBuilder::CreateGenaSubscription(CclDeviceList& list, VaskMutex& mutex,
+                                                   UpnpGenaControlPoint* genaControlPoint)
 {
     if (genaControlPoint == nullptr) {
         return nullptr;
@@ -51,7 +52,8 @@ void CclGenaSubscriptionBuilder::HandleService(UpnpCpService& service)
     }
     std::unique_ptr<CclGenaSubscription> sub(new (std::nothrow)
                                                  CclGenaSubscription(m_udn.CStr(), m_genaControlPoint));
-    if (!sub || !sub->IsMemoryAllocated() || sub->SetServiceType(m_serviceType.CStr(), m_minimumVersion) != VASK_OK ||
+    if (!sub || !sub->IsMemoryAllocated() ||
+        sub->SetServiceType(m_serviceType.CStr(), m_minimumVersion) != VASK_OK ||
         sub->SetEventSubURL(eventUrl) != VASK_OK || sub->SetCallbackPath(m_callbackPath.CStr()) != VASK_OK ||
         sub->SetTimeout(m_SUBSCRIPTION_TIMEOUT) != VASK_OK) {
         return;

@@ -223,8 +223,8 @@ int CclGenaSubscriptionManager::runStep(Entry* entry)
         if (state == CclGenaSubscription::STATE_SUBSCRIBED && exchange == VASK_OK) {
             if (!entry->renewalScheduled) {
                 const int delayMs = entry->sub->GetResubTimeout() * 1000; // at most one day
-                if (m_timer.Schedule(TimerTaskHandler, entry->renewal.get(), delayMs, TimerTaskCancelHandler, -1) ==
-                    VASK_OK) {
+                if (m_timer.Schedule(TimerTaskHandler, entry->renewal.get(), delayMs, TimerTaskCancelHandler,
+                                     -1) == VASK_OK) {
                     entry->renewalScheduled = true;
                     entry->sub->SetTimerTask(entry->renewal.get());
                 } else {
@@ -256,10 +256,11 @@ void CclGenaSubscriptionManager::listUpdated(CclDeviceListEvent event, CclDevice
     if (udn == nullptr) {
         return;
     }
-    const bool gone = event == CCL_DEVICE_LIST_REMOVED ||
-                      (event == CCL_DEVICE_LIST_UPDATED && device.GetDeviceState() == CCL_DEVICE_STATE_INACTIVE);
-    const bool back = event == CCL_DEVICE_LIST_ADDED ||
-                      (event == CCL_DEVICE_LIST_UPDATED && device.GetDeviceState() == CCL_DEVICE_STATE_ACTIVE);
+    const bool gone =
+        event == CCL_DEVICE_LIST_REMOVED ||
+        (event == CCL_DEVICE_LIST_UPDATED && device.GetDeviceState() == CCL_DEVICE_STATE_INACTIVE);
+    const bool back = event == CCL_DEVICE_LIST_ADDED || (event == CCL_DEVICE_LIST_UPDATED &&
+                                                         device.GetDeviceState() == CCL_DEVICE_STATE_ACTIVE);
     if (!gone && !back) {
         return; // network down (3) or error (4): subscriptions are left as they are
     }
@@ -294,7 +295,8 @@ void CclGenaSubscriptionManager::listUpdated(CclDeviceListEvent event, CclDevice
                 UpnpCpService* service = CclServiceHandler::FindService(device, entry->sub->GetServiceType(),
                                                                         entry->sub->GetServiceVersion());
                 const char* url = service != nullptr ? service->GetEventSubURL() : nullptr;
-                const bool moved = url != nullptr && url[0] != '\0' && !(entry->sub->GetCurrentEventSubURL() == url);
+                const bool moved =
+                    url != nullptr && url[0] != '\0' && !(entry->sub->GetCurrentEventSubURL() == url);
                 // A live subscription at the same address stays as it is (a new friendly
                 // name or MAC is no reason to subscribe again).
                 if (state == CclGenaSubscription::STATE_SUBSCRIBED && !moved) {

@@ -30,10 +30,11 @@ class CclGenaSubscriptionManager : public CclDeviceListListener
 {
   public:
     // Registers with the control point's device list (the caller must not hold its mutex).
-    CclGenaSubscriptionManager(CclControlPoint& controlPoint, VaskTimer& timer, CclGenaThreadPoolExecutor& executor,
-                               int n);
+    CclGenaSubscriptionManager(CclControlPoint& controlPoint, VaskTimer& timer,
+                               CclGenaThreadPoolExecutor& executor, int n);
     // The same over the list itself, for tests and for owners that assemble the parts.
-    CclGenaSubscriptionManager(CclDeviceList& list, VaskTimer& timer, CclGenaThreadPoolExecutor& executor, int n);
+    CclGenaSubscriptionManager(CclDeviceList& list, VaskTimer& timer, CclGenaThreadPoolExecutor& executor,
+                               int n);
     // Unregisters, then removes every subscription still listed (as RemoveGenaSubscription).
     ~CclGenaSubscriptionManager() override;
 
@@ -66,7 +67,7 @@ class CclGenaSubscriptionManager : public CclDeviceListListener
     Entry* findBySub(const CclGenaSubscription* sub) const; // with m_mutex held
     Entry* findById(uint64_t id) const;                     // with m_mutex held
     int queueSubscribe(Entry* entry);                       // with m_mutex held
-    int runStep(Entry* entry); // entered with m_mutex held, returns with it released
+    int runStep(Entry* entry);   // entered with m_mutex held, returns with it released
     void waitIdle(Entry* entry); // with m_mutex held; waits until no step or device event uses it
     void listUpdated(CclDeviceListEvent event, CclDevice const& device);
 

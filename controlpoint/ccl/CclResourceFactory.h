@@ -24,7 +24,8 @@ class CclResourceFactory
     virtual CclNac* CreateNac(char const* name) = 0;
     virtual void DestroyNac(char const* name, CclNac* nac) = 0;
     virtual VaskThreadPoolExecutor* CreateExecutor(char const* name, CclExecutorType type) = 0;
-    virtual void DestroyExecutor(char const* name, CclExecutorType type, VaskThreadPoolExecutor* executor) = 0;
+    virtual void DestroyExecutor(char const* name, CclExecutorType type,
+                                 VaskThreadPoolExecutor* executor) = 0;
 };
 
 #endif

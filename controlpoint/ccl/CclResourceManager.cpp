@@ -5,7 +5,8 @@
 
 #include <new>
 
-CclResourceManager::CclResourceManager(CclResourceFactory& factory) : m_factory(factory), m_nacs(4), m_executors(4)
+CclResourceManager::CclResourceManager(CclResourceFactory& factory)
+    : m_factory(factory), m_nacs(4), m_executors(4)
 {
     m_listener.reset(m_factory.CreateNwIfListener());
     if (m_listener) {
@@ -113,7 +114,8 @@ VaskThreadPoolExecutor* CclResourceManager::ObtainExecutor(char const* name, Ccl
     if (executor == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<ExecutorRecord> record(new (std::nothrow) ExecutorRecord{{VaskString(name), type}, 1, executor});
+    std::unique_ptr<ExecutorRecord> record(new (std::nothrow)
+                                               ExecutorRecord{{VaskString(name), type}, 1, executor});
     if (!record || record->key.name.IsNull() || !m_executors.add(record.get())) {
         m_factory.DestroyExecutor(name, type, executor);
         return nullptr;

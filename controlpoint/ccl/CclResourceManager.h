@@ -53,7 +53,7 @@ class CclResourceManager
         int32_t count;
         VaskThreadPoolExecutor* executor;
     };
-    int findNac(char const* name) const;                          // with m_mutex held
+    int findNac(char const* name) const;                            // with m_mutex held
     int findExecutor(char const* name, CclExecutorType type) const; // with m_mutex held
 
     VaskMutex m_mutex;

@@ -158,12 +158,14 @@ TEST_F(ActionExecutorNet, DirectorTearsDownWithTrafficInFlight)
     ASSERT_EQ(0, builder.Generic()->Start());
     for (int i = 0; i < 6; ++i) {
         const std::string udn = "uuid:t-" + std::to_string(i);
-        m_peer.Set("/t" + std::to_string(i) + ".xml",
-                   {{PirlRoutePeer::Ok(Description(Device(udn, "<serviceList>" + Service() + "</serviceList>"))),
-                     i % 2 == 0 ? 0 : -1}});
+        m_peer.Set(
+            "/t" + std::to_string(i) + ".xml",
+            {{PirlRoutePeer::Ok(Description(Device(udn, "<serviceList>" + Service() + "</serviceList>"))),
+              i % 2 == 0 ? 0 : -1}});
         ASSERT_TRUE(sender.SendToGroup(NotifyAlive(udn, m_peer.Url("/t" + std::to_string(i) + ".xml"))));
     }
-    ASSERT_TRUE(PirlWaitUntil([&] { return m_peer.Requests("/t1.xml") + m_peer.Requests("/t0.xml") >= 1; }, 20000));
+    ASSERT_TRUE(
+        PirlWaitUntil([&] { return m_peer.Requests("/t1.xml") + m_peer.Requests("/t0.xml") >= 1; }, 20000));
     cp->RequestMSearch(2, nullptr);
     PirlRunWithin(30000, "DestructControlPoint", [&] { director.DestructControlPoint(cp); });
     EXPECT_EQ((std::vector<std::string>{"generic", "nac", "list", "adv", "ms"}), builder.destroyed);

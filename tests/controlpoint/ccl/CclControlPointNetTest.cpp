@@ -67,7 +67,8 @@ class CclControlPointNet : public remotetest::DaemonFixture
     {
         int n = 0;
         for (const ssdptest::Datagram& d : m_recorder->Matching("M-SEARCH")) {
-            n += d.text.find("ST: " + st + "\r\n") != std::string::npos && d.text.find(mx + "\r\n") != std::string::npos;
+            n += d.text.find("ST: " + st + "\r\n") != std::string::npos &&
+                 d.text.find(mx + "\r\n") != std::string::npos;
         }
         return n;
     }
@@ -84,8 +85,8 @@ TEST(CclControlPoint, ConvertErrorCode)
     struct Case {
         int code, result, errorCode;
     } const cases[] = {
-        {2103, 9801, 0}, {2104, 9802, 1}, {2006, 9803, 2}, {403, 9804, 5},    {8403, 9804, 5},
-        {500, 9805, 6},  {2109, 9805, 6}, {2110, 9805, 6}, {8500, 9805, 6},   {2105, 2000, 77},
+        {2103, 9801, 0}, {2104, 9802, 1}, {2006, 9803, 2},  {403, 9804, 5},  {8403, 9804, 5},
+        {500, 9805, 6},  {2109, 9805, 6}, {2110, 9805, 6},  {8500, 9805, 6}, {2105, 2000, 77},
         {0, 2000, 77},   {404, 2000, 77}, {7552, 2000, 77},
     };
     for (const Case& c : cases) {

@@ -111,8 +111,8 @@ class CpStack
           m_generic(new UpnpGenericCP(true)), m_list(128)
     {
         m_generic->SetEventPort(eventPort);
-        m_cp.reset(new TestControlPoint(*m_generic, m_nac, m_list, m_adv, m_ms, CclControlPoint::m_DEFAULT_PENDING_LIMIT,
-                                        mode));
+        m_cp.reset(new TestControlPoint(*m_generic, m_nac, m_list, m_adv, m_ms,
+                                        CclControlPoint::m_DEFAULT_PENDING_LIMIT, mode));
     }
     ~CpStack() { Stop(); }
 
@@ -184,8 +184,8 @@ inline std::string NotifyAlive(const std::string& udn, const std::string& locati
 inline std::string NotifyByebye(const std::string& udn,
                                 const std::string& type = "urn:schemas-upnp-org:device:MediaRenderer:1")
 {
-    return "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: " + type + "\r\nNTS: ssdp:byebye\r\nUSN: " + udn +
-           "::" + type + "\r\n\r\n";
+    return "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: " + type +
+           "\r\nNTS: ssdp:byebye\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
 }
 
 } // namespace ccltest

@@ -90,7 +90,8 @@ class RealBuilder : public CclControlPointBuilder
     }
     int GetPendingLimit() override { return 128; }
     CclControlPoint* CreateControlPoint(UpnpGenericCP& generic, CclNac& nac, CclDeviceList& list,
-                                        CclThreadPoolExecutor& adv, CclThreadPoolExecutor& ms, int limit) override
+                                        CclThreadPoolExecutor& adv, CclThreadPoolExecutor& ms,
+                                        int limit) override
     {
         if (!make("cp")) {
             return nullptr;

@@ -6,9 +6,9 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -22,8 +22,8 @@
 #include "CclGenaTestSupport.h"
 #include "CclGenaThreadPoolExecutor.h"
 #include "PirlTestWait.h"
-#include "PplLog.h"
 #include "PirlVethPeer.h"
+#include "PplLog.h"
 #include "UpnpArgumentsConverter.h"
 #include "UpnpCpGenericAction.h"
 #include "UpnpCpGenericDevice.h"
@@ -159,8 +159,8 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheInterface)
         CpStack stack(TestControlPoint::MODE_ALL, 40400);
         ASSERT_TRUE(stack.StartExecutors());
         ASSERT_EQ(0, stack.StartGeneric());
-        ASSERT_TRUE(PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE && stack.HasTree(udn); },
-                                  30000));
+        ASSERT_TRUE(PirlWaitUntil(
+            [&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE && stack.HasTree(udn); }, 30000));
 
         // An action under the device-list mutex, as the application calls them.
         {
@@ -196,7 +196,8 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheInterface)
             // Our interface goes down and comes back: the subscription is dropped (device
             // gone, renewal cancelled) and made again; events flow afterwards.
             ASSERT_EQ(0, UpnpGenericCP::Disable(peer.LocalIf().c_str(), nullptr));
-            ASSERT_TRUE(PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_DEACTIVATED; }, 20000));
+            ASSERT_TRUE(
+                PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_DEACTIVATED; }, 20000));
             EXPECT_EQ(1, sub->GetState()) << "network down keeps the subscription";
             ASSERT_EQ(0, UpnpGenericCP::Enable(peer.LocalIf().c_str(), nullptr));
             // Back up: every record goes to 2 first, which drops the subscription (device gone).

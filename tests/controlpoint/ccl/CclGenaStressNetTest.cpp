@@ -33,7 +33,8 @@ const char kType[] = "urn:schemas-upnp-org:service:RenderingControl";
 CclDevice* makeRecord(const PirlRoutePeer& peer, const std::string& udn)
 {
     std::string location = peer.Url("/desc.xml");
-    ParsedDescription parsed(location, Description(Device(udn, "<serviceList>" + Service() + "</serviceList>")), udn);
+    ParsedDescription parsed(location,
+                             Description(Device(udn, "<serviceList>" + Service() + "</serviceList>")), udn);
     UpnpCpDeviceFactory factory(nullptr);
     CclDevice* d = new CclDevice(udn.c_str(), "Name", nullptr);
     d->SetDeviceState(CCL_DEVICE_STATE_ACTIVE);

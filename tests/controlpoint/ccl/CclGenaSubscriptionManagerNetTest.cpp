@@ -130,10 +130,11 @@ class CclGenaSubscriptionManagerNetTest : public ::testing::Test
                       const char* udn = kUdn)
     {
         std::string location = peer.Url("/desc.xml");
-        ParsedDescription parsed(location, Description(Device(udn, "<serviceList>" +
-                                                                       Service("/scpd.xml", "/ctl", eventPath) +
-                                                                       "</serviceList>")),
-                                 udn);
+        ParsedDescription parsed(
+            location,
+            Description(
+                Device(udn, "<serviceList>" + Service("/scpd.xml", "/ctl", eventPath) + "</serviceList>")),
+            udn);
         EXPECT_EQ(0, parsed.Status());
         UpnpCpDeviceFactory factory(nullptr);
         CclDevice* d = new CclDevice(udn, name, "001122334455");
@@ -202,10 +203,12 @@ int sendNotify(const std::string& sid, int seq, const std::string& value)
     std::string body = "<?xml version=\"1.0\"?><e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">"
                        "<e:property><Volume>" +
                        value + "</Volume></e:property></e:propertyset>";
-    std::string req = "NOTIFY /GENA/CALLBACK/PATH HTTP/1.1\r\nHOST: 127.0.0.1:" + std::to_string(kCallbackPort) +
-                      "\r\nCONTENT-TYPE: text/xml; charset=\"utf-8\"\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
-                      "SID: " + sid + "\r\nSEQ: " + std::to_string(seq) +
-                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string req =
+        "NOTIFY /GENA/CALLBACK/PATH HTTP/1.1\r\nHOST: 127.0.0.1:" + std::to_string(kCallbackPort) +
+        "\r\nCONTENT-TYPE: text/xml; charset=\"utf-8\"\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\n"
+        "SID: " +
+        sid + "\r\nSEQ: " + std::to_string(seq) + "\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
     (void)!write(fd, req.data(), req.size());
     char buf[512];
     std::string answer;
@@ -238,7 +241,8 @@ TEST_F(CclGenaSubscriptionManagerNetTest, SubscribeSchedulesRenewalAndEventsArri
     EXPECT_EQ(200, sendNotify("uuid:m-1", 0, "7"));
     EXPECT_EQ(200, sendNotify("uuid:m-1", 1, "9"));
     ASSERT_TRUE(PirlWaitUntil([&] { return m_listener.Events().size() == 2; }, 20000));
-    EXPECT_EQ((std::vector<std::string>{std::string(kUdn) + " SEQ 0 Volume=7", std::string(kUdn) + " SEQ 1 Volume=9"}),
+    EXPECT_EQ((std::vector<std::string>{std::string(kUdn) + " SEQ 0 Volume=7",
+                                        std::string(kUdn) + " SEQ 1 Volume=9"}),
               m_listener.Events());
     EXPECT_EQ(std::vector<int>{0}, m_listener.Codes());
 }
@@ -395,7 +399,8 @@ TEST_F(CclGenaSubscriptionManagerNetTest, BuilderFindsTheServiceOrBuildsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.udn);
         CclGenaSubscriptionBuilder builder(c.udn, c.type, c.version, c.path);
-        std::unique_ptr<CclGenaSubscription> sub(builder.CreateGenaSubscription(m_list, m_listMutex, &m_gena));
+        std::unique_ptr<CclGenaSubscription> sub(
+            builder.CreateGenaSubscription(m_list, m_listMutex, &m_gena));
         EXPECT_EQ(c.built, sub != nullptr);
         if (sub) {
             EXPECT_STREQ(c.path, sub->GetCallbackPath());

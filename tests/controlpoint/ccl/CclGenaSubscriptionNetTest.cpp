@@ -49,12 +49,19 @@ TEST(CclGenaSubscriptionTest, ResubTimeoutIsClampedAndComputedWide)
     struct Case {
         int granted, minimum, margin, expected;
     } const cases[] = {
-        {1800, 10, 1, 1799}, {300, 10, 1, 299}, {5, 10, 1, 9},       {-1, 10, 1, 9},
-        {2147483647, 10, 1, 86400}, {10, 10, 10, 1}, {10, 10, 50, 1}, {1, 1, -2147483647 - 1, 86400},
+        {1800, 10, 1, 1799},
+        {300, 10, 1, 299},
+        {5, 10, 1, 9},
+        {-1, 10, 1, 9},
+        {2147483647, 10, 1, 86400},
+        {10, 10, 10, 1},
+        {10, 10, 50, 1},
+        {1, 1, -2147483647 - 1, 86400},
         {2, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.granted) + "/" + std::to_string(c.minimum) + "/" + std::to_string(c.margin));
+        SCOPED_TRACE(std::to_string(c.granted) + "/" + std::to_string(c.minimum) + "/" +
+                     std::to_string(c.margin));
         EXPECT_EQ(c.expected, CclGenaSubscription::ComputeResubTimeout(c.granted, c.minimum, c.margin));
     }
 }
@@ -105,7 +112,8 @@ TEST_F(CclGenaSubscriptionNetTest, GrantedTimeoutDecidesTheRenewalDelay)
 // listener's wish for a fresh subscribe, which then goes out without SID.
 TEST_F(CclGenaSubscriptionNetTest, RenewalUsesSidAndFailureAsksForFreshSubscribe)
 {
-    Peer peer({GenaAnswer(GenaGrant("uuid:r-1", "Second-1800")), GenaAnswer(GenaGrant("uuid:r-1", "Second-600")),
+    Peer peer({GenaAnswer(GenaGrant("uuid:r-1", "Second-1800")),
+               GenaAnswer(GenaGrant("uuid:r-1", "Second-600")),
                GenaAnswer("HTTP/1.1 412 Precondition Failed\r\nContent-Length: 0\r\n\r\n"),
                GenaAnswer(GenaGrant("uuid:r-2", "Second-300"))});
     std::unique_ptr<CclGenaSubscription> sub = make(peer);

@@ -47,7 +47,10 @@ class HookedListener : public CclNwIfListener
 class CountingFactory : public CclResourceFactory
 {
   public:
-    CclNwIfListener* CreateNwIfListener() override { return withListener ? new HookedListener(&log) : nullptr; }
+    CclNwIfListener* CreateNwIfListener() override
+    {
+        return withListener ? new HookedListener(&log) : nullptr;
+    }
     VaskNwIfMonitor* CreateNwIfMonitor() override
     {
         if (!withMonitor) {
@@ -125,8 +128,9 @@ TEST(CclResourceManager, ExecutorsByNameAndType)
         CclExecutorType type;
         int key; // the same key gives the same executor
     } const cases[] = {
-        {"cp", CCL_EXECUTOR_ADVERTISEMENT, 0}, {"cp", CCL_EXECUTOR_MSEARCH, 1}, {"cp", CCL_EXECUTOR_ADVERTISEMENT, 0},
-        {"other", CCL_EXECUTOR_ADVERTISEMENT, 2}, {"cp", CCL_EXECUTOR_GENA, 3},
+        {"cp", CCL_EXECUTOR_ADVERTISEMENT, 0}, {"cp", CCL_EXECUTOR_MSEARCH, 1},
+        {"cp", CCL_EXECUTOR_ADVERTISEMENT, 0}, {"other", CCL_EXECUTOR_ADVERTISEMENT, 2},
+        {"cp", CCL_EXECUTOR_GENA, 3},
     };
     std::map<int, VaskThreadPoolExecutor*> byKey;
     for (const Case& c : cases) {
