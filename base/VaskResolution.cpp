@@ -7,6 +7,7 @@
 
 #include "PplString.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -47,12 +48,10 @@ VaskResolution* VaskResolution::Parse(const char* text, int separator)
         return nullptr;
     }
     size_t widthLength = static_cast<size_t>(sep - text);
-    char* widthText = new (std::nothrow) char[widthLength + 1];
+    char* widthText = vaskUtilStrDup(text, widthLength);
     if (!widthText) {
         return nullptr;
     }
-    memcpy(widthText, text, widthLength);
-    widthText[widthLength] = '\0';
     int32_t width = 0;
     int32_t height = 0;
     bool good =

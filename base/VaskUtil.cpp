@@ -273,6 +273,29 @@ int vaskUtilHexValue(char c)
     return -1;
 }
 
+int vaskUtilMsUntil(const PplTime* deadline, const PplTime* now)
+{
+    if (deadline == nullptr || now == nullptr || PplTimeCmp(now, deadline) >= 0) {
+        return 0;
+    }
+    PplTime left = *deadline;
+    PplTimeSub(&left, now);
+    if (left.sec >= INT_MAX / 1000) {
+        return INT_MAX;
+    }
+    int64_t ms = (int64_t)left.sec * 1000 + left.usec / 1000;
+    return ms > INT_MAX ? INT_MAX : (int)ms;
+}
+
+int vaskUtilMsUntil(const PplTime* deadline)
+{
+    PplTime now;
+    if (PplGetTickTime(&now) != PPL_STATUS_OK) {
+        return 0;
+    }
+    return vaskUtilMsUntil(deadline, &now);
+}
+
 char* vaskUtilStrDup(const char* text, size_t n)
 {
     if (text == nullptr) {

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <stddef.h>
 
+#include "PplTime.h"
+
 class VaskUtil
 {
   public:
@@ -32,6 +34,13 @@ class VaskUtil
 
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int vaskUtilHexValue(char c);
+
+// Whole milliseconds from now until the deadline on the tick clock (PplGetTickTime),
+// rounded down: a fraction of a millisecond left is 0, one poll that does not wait, after
+// which the deadline check ends the operation. 0 once the deadline passed or when the clock
+// cannot be read; at most INT_MAX. The second form takes the reading of now.
+int vaskUtilMsUntil(const PplTime* deadline);
+int vaskUtilMsUntil(const PplTime* deadline, const PplTime* now);
 
 // Copies of texts are allocated with new[] without throwing; callers release them with delete[].
 

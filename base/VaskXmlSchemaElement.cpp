@@ -6,11 +6,13 @@
 #include <new>
 
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 VaskXmlSchemaElement::VaskXmlSchemaElement(const nodeDesc* desc)
-    : m_id(desc->id), m_parentId(desc->parentId), m_name(nullptr), m_type(desc->type),
-      m_minOccurs(desc->minOccurs), m_maxOccurs(desc->maxOccurs), m_childCapacity(desc->childCapacity),
-      m_maxCount(desc->maxCount), m_childCount(0), m_children(nullptr), m_parent(nullptr)
+    : m_id(desc->id), m_parentId(desc->parentId), m_name(nullptr), m_localName(""), m_localLength(0),
+      m_prefixLength(0), m_type(desc->type), m_minOccurs(desc->minOccurs), m_maxOccurs(desc->maxOccurs),
+      m_childCapacity(desc->childCapacity), m_maxCount(desc->maxCount), m_childCount(0), m_children(nullptr),
+      m_parent(nullptr)
 {
     Init(desc->name);
 }
@@ -18,9 +20,9 @@ VaskXmlSchemaElement::VaskXmlSchemaElement(const nodeDesc* desc)
 VaskXmlSchemaElement::VaskXmlSchemaElement(int id, const char* name, nodeType type, unsigned int minOccurs,
                                            unsigned int maxOccurs, unsigned int childCapacity,
                                            unsigned int maxCount)
-    : m_id(id), m_parentId(0), m_name(nullptr), m_type(type), m_minOccurs(minOccurs), m_maxOccurs(maxOccurs),
-      m_childCapacity(childCapacity), m_maxCount(maxCount), m_childCount(0), m_children(nullptr),
-      m_parent(nullptr)
+    : m_id(id), m_parentId(0), m_name(nullptr), m_localName(""), m_localLength(0), m_prefixLength(0),
+      m_type(type), m_minOccurs(minOccurs), m_maxOccurs(maxOccurs), m_childCapacity(childCapacity),
+      m_maxCount(maxCount), m_childCount(0), m_children(nullptr), m_parent(nullptr)
 {
     Init(name);
 }
@@ -30,10 +32,12 @@ void VaskXmlSchemaElement::Init(const char* name)
     if (!name) {
         name = "";
     }
-    size_t length = strlen(name);
-    m_name = new (std::nothrow) char[length + 1];
+    m_name = vaskUtilStrDup(name);
     if (m_name) {
-        memcpy(m_name, name, length + 1);
+        const char* colon = strchr(m_name, ':');
+        m_localName = colon ? colon + 1 : m_name;
+        m_localLength = strlen(m_localName);
+        m_prefixLength = colon ? static_cast<size_t>(colon - m_name) : 0;
     }
     m_children = new (std::nothrow) VaskXmlSchemaElement*[m_childCapacity > 0 ? m_childCapacity : 1];
 }

@@ -3,6 +3,7 @@
 #ifndef VASK_XML_SCHEMA_ELEMENT_H
 #define VASK_XML_SCHEMA_ELEMENT_H
 
+#include <cstddef>
 #include <cstdint>
 
 class VaskXmlSchemaElement
@@ -48,6 +49,12 @@ class VaskXmlSchemaElement
     virtual void setParent(VaskXmlSchemaElement* parent) { m_parent = parent; }
 
     int GetParentID() const { return m_parentId; }
+    // The name split once when the node is made: the part after the first colon (the whole
+    // name without one) and its length, and the length of the prefix before the colon (0
+    // without one).
+    const char* GetLocalName() const { return m_localName; }
+    size_t GetLocalNameLength() const { return m_localLength; }
+    size_t GetPrefixLength() const { return m_prefixLength; }
     unsigned int GetChildCapacity() const { return m_childCapacity; }
     // False when the name copy or the child array could not be allocated.
     bool IsMemoryAllocated() const;
@@ -63,6 +70,9 @@ class VaskXmlSchemaElement
     int32_t m_id;
     int32_t m_parentId;
     char* m_name; // owned
+    const char* m_localName; // in m_name
+    size_t m_localLength;
+    size_t m_prefixLength;
     nodeType m_type;
     uint32_t m_minOccurs;
     uint32_t m_maxOccurs;

@@ -76,7 +76,7 @@ VaskXmlSchemaHandler::VaskXmlSchemaHandler(unsigned int textSize)
       m_maxDepth(MAX_DEPTH), m_skip(0), m_prefix(VaskString::NONE), m_uri(VaskString::NONE),
       m_xmlnsName(VaskString::NONE), m_nsStack(new (std::nothrow) NSStack()),
       m_schemaStack(new (std::nothrow) SchemaStack()), m_aborted(false), m_abortStatus(VASK_OK),
-      m_saxParser(nullptr)
+      m_saxParser(nullptr), m_filtered(nullptr)
 {
     if (!IsMemoryAllocated()) {
         Abort(VASK_ERR_NO_MEMORY);
@@ -86,6 +86,7 @@ VaskXmlSchemaHandler::VaskXmlSchemaHandler(unsigned int textSize)
 VaskXmlSchemaHandler::~VaskXmlSchemaHandler()
 {
     FreeText();
+    delete m_filtered;
     delete m_nsStack;
     delete m_schemaStack;
 }
@@ -153,11 +154,18 @@ const char* VaskXmlSchemaHandler::getParentName() const
     return parent ? parent->GetName() : nullptr;
 }
 
-bool VaskXmlSchemaHandler::HasRegisteredPrefix(const char* name) const
+void VaskXmlSchemaHandler::splitName(const char* name, size_t length, NameParts* parts)
 {
-    const char* colon = strchr(name, ':');
-    size_t length = colon ? static_cast<size_t>(colon - name) : 0;
-    return length == m_prefix.Length() && memcmp(name, m_prefix.CStr(), length) == 0;
+    const char* colon = static_cast<const char*>(memchr(name, ':', length));
+    parts->name = name;
+    parts->local = colon ? colon + 1 : name;
+    parts->localLength = colon ? length - static_cast<size_t>(colon + 1 - name) : length;
+    parts->prefixLength = colon ? static_cast<size_t>(colon - name) : 0;
+}
+
+bool VaskXmlSchemaHandler::isRegisteredPrefix(const char* name, size_t prefixLength) const
+{
+    return prefixLength == m_prefix.Length() && memcmp(name, m_prefix.CStr(), prefixLength) == 0;
 }
 
 bool VaskXmlSchemaHandler::isValidName(const char* name) const
@@ -165,7 +173,17 @@ bool VaskXmlSchemaHandler::isValidName(const char* name) const
     if (!name) {
         return false;
     }
-    if (m_prefix.IsNull() || !HasRegisteredPrefix(name)) {
+    if (m_prefix.IsNull()) {
+        return true;
+    }
+    NameParts parts;
+    splitName(name, strlen(name), &parts);
+    return isValidName(parts);
+}
+
+bool VaskXmlSchemaHandler::isValidName(const NameParts& name) const
+{
+    if (m_prefix.IsNull() || !isRegisteredPrefix(name.name, name.prefixLength)) {
         return true;
     }
     return m_nsStack->Poll() == NS_BOUND;
@@ -176,17 +194,26 @@ bool VaskXmlSchemaHandler::matchSchema(const VaskXmlSchemaElement* node, const c
     if (!node || !name) {
         return false;
     }
+    NameParts parts;
+    splitName(name, strlen(name), &parts);
+    return matchSchema(node, parts);
+}
+
+// The local names are compared by length first; the node's was split when the tree was built.
+bool VaskXmlSchemaHandler::matchSchema(const VaskXmlSchemaElement* node, const NameParts& name) const
+{
     const char* nodeName = node->GetName();
     if (nodeName[0] == '\0') {
         return isValidName(name); // any name
     }
-    if (strcmp(getLocalName(nodeName), getLocalName(name)) != 0) {
+    if (node->GetLocalNameLength() != name.localLength ||
+        memcmp(node->GetLocalName(), name.local, name.localLength) != 0) {
         return false;
     }
-    if (m_prefix.IsNull() || !HasRegisteredPrefix(nodeName)) {
+    if (m_prefix.IsNull() || !isRegisteredPrefix(nodeName, node->GetPrefixLength())) {
         return true;
     }
-    return HasRegisteredPrefix(name) && m_nsStack->Poll() == NS_BOUND;
+    return isRegisteredPrefix(name.name, name.prefixLength) && m_nsStack->Poll() == NS_BOUND;
 }
 
 int VaskXmlSchemaHandler::getNameSpaceStatus(PplSaxAttrList* attributes)
@@ -238,7 +265,8 @@ PplStatus VaskXmlSchemaHandler::StartDocument(void*)
     return 0;
 }
 
-PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned long, PplSaxAttrList* attrs)
+PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned long nameLength,
+                                             PplSaxAttrList* attrs)
 {
     if (m_aborted || !m_current) {
         return 0;
@@ -256,11 +284,18 @@ PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned l
     }
     m_nsStack->Push(state != 0 ? state : m_nsStack->Poll());
 
+    if (!name) {
+        ++m_skip;
+        m_nsStack->Pop();
+        return 0;
+    }
+    NameParts parts;
+    splitName(name, nameLength, &parts); // the parser gives the name's strlen
     VaskXmlSchemaElement* child = nullptr;
     for (unsigned int i = 0; i < m_current->GetCount(); ++i) {
         VaskXmlSchemaElement* candidate = m_current->GetChildSchema(i);
         if (candidate && candidate->GetType() != VaskXmlSchemaElement::TYPE_ATTRIBUTE &&
-            matchSchema(candidate, name)) {
+            matchSchema(candidate, parts)) {
             child = candidate;
             break;
         }
@@ -271,18 +306,26 @@ PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned l
         return 0;
     }
 
+    // One list per reader, refilled: it grows only for an element with more attributes
+    // than any before.
     const int count = attrs ? attrs->Length() : 0;
-    PplSaxAttrListImpl* filtered = new (std::nothrow) PplSaxAttrListImpl(count);
-    if (!filtered || !filtered->IsMemoryAllocated()) {
-        delete filtered;
+    if (!m_filtered) {
+        m_filtered = new (std::nothrow) PplSaxAttrListImpl(count > 8 ? count : 8);
+        if (m_filtered && !m_filtered->IsMemoryAllocated()) {
+            delete m_filtered;
+            m_filtered = nullptr;
+        }
+    }
+    if (!m_filtered || !m_filtered->Reserve(count)) {
         Abort(VASK_ERR_NO_MEMORY);
         return 0;
     }
+    PplSaxAttrListImpl* filtered = m_filtered;
     // The names and values point into the parser's array, valid during this callback.
     for (int i = 0; i < count; ++i) {
         PplSaxAttr* attribute = attrs->GetAttribute(i);
         if (!attribute) {
-            delete filtered;
+            filtered->Clear();
             Abort(VASK_ERR_NO_MEMORY);
             return 0;
         }
@@ -294,7 +337,8 @@ PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned l
     m_current = child;
     EnterElement(child->GetID(), name, filtered);
     attributes(filtered);
-    delete filtered;
+    // The pointers are the parser's, gone after this callback.
+    filtered->Clear();
     if (!m_aborted && child->GetType() == VaskXmlSchemaElement::TYPE_TEXT) {
         StartText();
     }
@@ -307,6 +351,10 @@ void VaskXmlSchemaHandler::attributes(PplSaxAttrList* list)
         return;
     }
     VaskXmlSchemaElement* element = m_current;
+    // The names of the first attributes are split once for all attribute rows.
+    enum { SPLIT_NAMES = 16 };
+    NameParts split[SPLIT_NAMES];
+    int splitCount = 0;
     for (unsigned int r = 0; r < element->GetCount() && !m_aborted; ++r) {
         VaskXmlSchemaElement* row = element->GetChildSchema(r);
         if (!row || row->GetType() != VaskXmlSchemaElement::TYPE_ATTRIBUTE) {
@@ -323,7 +371,19 @@ void VaskXmlSchemaHandler::attributes(PplSaxAttrList* list)
             // Taken before the calls: the reader may look attributes up on the same list.
             const char* attrName = attribute->GetName();
             const char* attrValue = attribute->GetValue();
-            if (matchSchema(row, attrName)) {
+            if (!attrName) {
+                continue;
+            }
+            NameParts parts;
+            if (i < splitCount && split[i].name == attrName) {
+                parts = split[i];
+            } else {
+                splitName(attrName, strlen(attrName), &parts);
+                if (i == splitCount && i < SPLIT_NAMES) {
+                    split[splitCount++] = parts;
+                }
+            }
+            if (matchSchema(row, parts)) {
                 EnterElement(row->GetID(), attrName, list);
                 if (!m_aborted) {
                     LeaveElement(row->GetID(), attrName, attrValue);
@@ -412,7 +472,7 @@ PplStatus VaskXmlSchemaHandler::Characters(void*, const char* text, int length)
     return 0;
 }
 
-PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned long)
+PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned long nameLength)
 {
     if (m_aborted) {
         return 0;
@@ -424,7 +484,12 @@ PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned lon
         --m_skip;
         return 0;
     }
-    if (!m_current || m_current == &m_holder || !matchSchema(m_current, name)) {
+    if (!m_current || m_current == &m_holder || !name) {
+        return 0;
+    }
+    NameParts parts;
+    splitName(name, nameLength, &parts);
+    if (!matchSchema(m_current, parts)) {
         return 0;
     }
     if (m_current->GetType() == VaskXmlSchemaElement::TYPE_TEXT) {

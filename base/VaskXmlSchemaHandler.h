@@ -12,6 +12,7 @@
 #include "VaskString.h"
 #include "VaskXmlSchemaElement.h"
 
+class PplSaxAttrListImpl;
 class PplSaxParser;
 class VaskXmlSchemaParser;
 
@@ -109,10 +110,21 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
     VaskXmlSchemaHandler(const VaskXmlSchemaHandler&) = delete;
     VaskXmlSchemaHandler& operator=(const VaskXmlSchemaHandler&) = delete;
 
+    // A document name split once: its local part and the length of its prefix.
+    struct NameParts {
+        const char* name;
+        const char* local;
+        size_t localLength;
+        size_t prefixLength;
+    };
+    static void splitName(const char* name, size_t length, NameParts* parts);
+
     bool matchSchema(const VaskXmlSchemaElement* node, const char* name) const;
+    bool matchSchema(const VaskXmlSchemaElement* node, const NameParts& name) const;
     bool isValidName(const char* name) const;
+    bool isValidName(const NameParts& name) const;
+    bool isRegisteredPrefix(const char* name, size_t prefixLength) const;
     int getNameSpaceStatus(PplSaxAttrList* attributes); // 0: none declared here
-    bool HasRegisteredPrefix(const char* name) const;
     bool StartText();
     void AppendText(const char* text, size_t length);
     void FreeText();
@@ -134,6 +146,7 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
     bool m_aborted;
     int m_abortStatus;
     PplSaxParser* m_saxParser; // the parser running this handler, set by VaskXmlSchemaParser
+    PplSaxAttrListImpl* m_filtered; // the filtered attribute list, refilled for every matched element
 };
 
 #endif

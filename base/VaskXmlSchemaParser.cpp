@@ -28,6 +28,8 @@ int VaskXmlSchemaParser::Parse(const char* text)
         return VASK_ERR_NO_MEMORY;
     }
     parser->SetHandler(m_schema);
+    // The reader keeps no attribute list past its callbacks: one list serves every element.
+    parser->SetAttributeListReuse(true);
     // The schema's Abort stops this parser.
     m_schema->m_saxParser = parser;
     PplStatus status = parser->Parse(text, strlen(text), true);

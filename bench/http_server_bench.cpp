@@ -8,14 +8,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +27,7 @@
 
 #include "NurbHttpServer.h"
 #include "NurbHttpServerConnection.h"
+#include "PirlBenchNamespace.h"
 #include "VaskStatus.h"
 
 namespace
@@ -88,34 +86,6 @@ class FixedHandlerFactory : public NurbHttpServerRequestHandlerFactory
     ServedPorts* served_;
 };
 
-bool bringLoopbackUp()
-{
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        return false;
-    }
-    ifreq request{};
-    strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    if (ok) {
-        request.ifr_flags |= IFF_UP;
-        ok = ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    }
-    close(s);
-    return ok;
-}
-
-// Once per process, before any thread of the server exists.
-const char* enterPrivateNamespace()
-{
-    static const char* where = nullptr;
-    if (where == nullptr) {
-        bool entered = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
-        where = entered && bringLoopbackUp() ? "private namespace" : "current namespace, loopback only";
-    }
-    return where;
-}
-
 // Runs wrk for one second; its requests per second, or a negative value with *error.
 double runWrk(unsigned short port, bool keepAlive, int connections, std::string* error)
 {
@@ -153,7 +123,7 @@ void BM_HttpServerWrk(benchmark::State& state)
 {
     const bool keepAlive = state.range(0) != 0;
     const int connections = int(state.range(1));
-    const char* where = enterPrivateNamespace();
+    const char* where = pirlbench::EnterPrivateNamespace();
     if (access(kWrk, X_OK) != 0) {
         state.SkipWithError("wrk is not installed");
         return;
@@ -189,7 +159,7 @@ void BM_HttpServerWrk(benchmark::State& state)
 void BM_HttpServerWrkDistinct(benchmark::State& state)
 {
     const int connections = int(state.range(0));
-    const char* where = enterPrivateNamespace();
+    const char* where = pirlbench::EnterPrivateNamespace();
     if (access(kWrk, X_OK) != 0) {
         state.SkipWithError("wrk is not installed");
         return;
@@ -277,7 +247,7 @@ double probe(unsigned short port)
 void BM_HttpServerUnderAttack(benchmark::State& state)
 {
     const int kSlow = 200, kIdle = 2000, kProbes = 50;
-    const char* where = enterPrivateNamespace();
+    const char* where = pirlbench::EnterPrivateNamespace();
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < 8192) {

@@ -62,6 +62,9 @@ UpnpGenericCP::UpnpGenericCP(bool withGena)
     m_flagMutex.reset(new (std::nothrow) VaskMutex());
     if (withGena) {
         m_gena.reset(new (std::nothrow) UpnpGenaControlPoint());
+        if (m_gena && m_gena->Initialize(GENA_SLOTS) != 0) {
+            m_gena.reset(); // reported by IsMemoryAllocated
+        }
     }
 }
 
@@ -74,6 +77,9 @@ UpnpGenericCP::~UpnpGenericCP()
         m_cancellers->InvalidateAll();
     }
     finishGena();
+    if (m_gena) {
+        m_gena->Finalize();
+    }
     m_factory.reset();
     freeClientInfo(m_clientInfo);
 }
@@ -118,7 +124,10 @@ upnpCpStateManager* UpnpGenericCP::daemonManager()
     return manager;
 }
 
-void UpnpGenericCP::SetObserver(UpnpCpObserver* observer) { m_observer.store(observer); }
+void UpnpGenericCP::SetObserver(UpnpCpObserver* observer)
+{
+    m_observer.store(observer);
+}
 
 int UpnpGenericCP::SetEventPort(int port)
 {
@@ -195,6 +204,9 @@ int UpnpGenericCP::SetClientInfo(const PometDeviceInformation* info)
     if (m_soapClient) {
         m_soapClient->SetXAvPhysicalUnitInfo(info->pa);
     }
+    if (m_gena) {
+        m_gena->SetXAvPhysicalUnitInfo(info->pa);
+    }
     return 0;
 }
 
@@ -250,10 +262,16 @@ int UpnpGenericCP::Start()
     VaskString value(VaskString::NONE);
     if (manager->GetXAvPhysicalUnitInfo(value) == 0) {
         m_soapClient->SetXAvPhysicalUnitInfo(value.CStr());
+        if (m_gena) {
+            m_gena->SetXAvPhysicalUnitInfo(value.CStr());
+        }
     }
     value = VaskString::NONE;
     if (manager->GetXAvClientInfo(value) == 0) {
         m_soapClient->SetXAvClientInfo(value.CStr());
+        if (m_gena) {
+            m_gena->SetXAvClientInfo(value.CStr());
+        }
     }
     int rc = m_soapClient->Initialize(m_soapNum > 0 ? static_cast<unsigned int>(m_soapNum) : 1);
     if (rc != 0) {
@@ -286,6 +304,11 @@ int UpnpGenericCP::Stop()
         m_stopping = true;
     }
     int count = 0;
+    // A daemon stopped first took its state manager with it: detach only from the one
+    // that runs now (a restarted daemon's does not know this control point: 7000).
+    manager = manager != nullptr && upnpCpDaemonPath::IsEqual(m_daemonPath.CStr())
+                  ? upnpCpStateManager::GetInstance()
+                  : nullptr;
     int detached = manager != nullptr ? manager->Detach(this, &count) : 0;
     int soap = m_soapClient->Finalize();
     m_stateManager.store(nullptr);
@@ -389,11 +412,20 @@ UpnpCpGenericDevice* UpnpGenericCP::GetDevice(const char* udn, int* error)
     return m_view->CreateDevice(udn, m_factory.get(), nullptr, 1, false, error);
 }
 
-bool UpnpGenericCP::IsAvailable(const char* udn) { return isStarted() && m_view && m_view->IsAvailable(udn); }
+bool UpnpGenericCP::IsAvailable(const char* udn)
+{
+    return isStarted() && m_view && m_view->IsAvailable(udn);
+}
 
-int UpnpGenericCP::HasDeviceCome() { return isStarted() && m_view ? m_view->GetNewCount() : 0; }
+int UpnpGenericCP::HasDeviceCome()
+{
+    return isStarted() && m_view ? m_view->GetNewCount() : 0;
+}
 
-int UpnpGenericCP::HasDeviceGone() { return isStarted() && m_view ? m_view->GetGoneCount() : 0; }
+int UpnpGenericCP::HasDeviceGone()
+{
+    return isStarted() && m_view ? m_view->GetGoneCount() : 0;
+}
 
 int UpnpGenericCP::RefreshDeviceList(int mx, const char* target, void* userData)
 {
@@ -405,6 +437,11 @@ int UpnpGenericCP::RefreshDeviceList(int mx, const char* target, void* userData)
     }
     upnpCpRefreshCanceller canceller(this, m_pool);
     bool listed = m_cancellers->Add(&canceller) == 0;
+    // A Stop between the check above and the Add would have missed this search.
+    if (listed && !isStarted()) {
+        m_cancellers->Remove(&canceller);
+        return VASK_ERR_CANCELLED;
+    }
     int rc = m_view->Refresh(mx, target, userData, this);
     if (listed) {
         m_cancellers->Remove(&canceller);
@@ -473,8 +510,9 @@ void UpnpGenericCP::SetAllDeviceState(UpnpCpDeviceState state)
         return;
     }
     upnpCpDiscoveryPool* pool = upnpCpDiscoveryPool::GetInstance();
-    upnpCpDiscovery::deviceStatus status =
-        state <= UPNP_CP_DEVICE_STATE_BACK ? static_cast<upnpCpDiscovery::deviceStatus>(state) : upnpCpDiscovery::FREE;
+    upnpCpDiscovery::deviceStatus status = state <= UPNP_CP_DEVICE_STATE_BACK
+                                               ? static_cast<upnpCpDiscovery::deviceStatus>(state)
+                                               : upnpCpDiscovery::FREE;
     pool->Lock();
     for (int i = 0; i < upnpCpDiscoveryPool::POOL_SIZE; ++i) {
         if (pool->IsValid_NoLock(i)) {

@@ -12,84 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "PirlFakeSocket.h"
 #include "VaskHttpClientConnection.h"
-#include "VaskSocket.h"
 #include "VaskStatus.h"
-
-namespace
-{
-
-struct Piece {
-    std::string data;
-    bool timeoutFirst;
-};
-
-class ScriptSocket : public VaskSocket
-{
-  public:
-    explicit ScriptSocket(std::vector<Piece> pieces) : m_pieces(std::move(pieces)) {}
-
-    int GetSocket() const override { return 3; }
-    int SetSocket(int) override { return VASK_OK; }
-    int OpenSocket() override { return VASK_OK; }
-    int ConnectSocket(const char*, int, int) override { return VASK_OK; }
-    int CloseSocket() override { return VASK_OK; }
-    int SendWithTimeout(const char*, uint64_t length, int64_t* sent, int) override
-    {
-        *sent = (int64_t)length;
-        return VASK_OK;
-    }
-    int ReceiveWithTimeout(char* buffer, int size, int64_t* received, int) override
-    {
-        *received = 0;
-        if (size <= 0)
-            abort();
-        while (m_next < m_pieces.size() && m_offset == m_pieces[m_next].data.size()) {
-            ++m_next;
-            m_offset = 0;
-            m_timedOut = false;
-        }
-        if (m_next == m_pieces.size()) {
-            return VASK_ERR_PEER_CLOSED;
-        }
-        const Piece& p = m_pieces[m_next];
-        if (p.timeoutFirst && !m_timedOut) {
-            m_timedOut = true;
-            return VASK_ERR_TIMEOUT;
-        }
-        size_t n = p.data.size() - m_offset;
-        if (n > (size_t)size)
-            n = (size_t)size;
-        memcpy(buffer, p.data.data() + m_offset, n);
-        m_offset += n;
-        *received = (int64_t)n;
-        return VASK_OK;
-    }
-    int IsWritable(int, bool) override { return VASK_OK; }
-    int IsReadable(int) override { return VASK_OK; }
-    int GetLocalAddress(sockaddr_in*) override { return VASK_ERR_FAILURE; }
-    int GetRemoteAddress(sockaddr_in*) override { return VASK_ERR_FAILURE; }
-    int Cancel() override { return VASK_OK; }
-    int ResetCancel() override { return VASK_OK; }
-    int pollingCallback() override { return VASK_OK; }
-    int setTimeout(int, int*) override { return VASK_OK; }
-    int checkTimeout(int*) override { return VASK_OK; }
-
-  private:
-    std::vector<Piece> m_pieces;
-    size_t m_next = 0;
-    size_t m_offset = 0;
-    bool m_timedOut = false;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
     int64_t bufferSize = 1 + data[0];
-    std::vector<Piece> pieces;
+    std::vector<PirlFakeSocket::Piece> pieces;
     pieces.push_back({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", false});
     size_t input = 0;
     for (size_t i = 1; i < size;) {
@@ -105,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     VaskHttpClientConnection conn;
-    conn.Initialize(new ScriptSocket(pieces));
+    PirlFakeSocket* socket = new PirlFakeSocket(pieces);
+    conn.Initialize(socket);
     if (conn.ReceiveHeader(1000) != VASK_OK)
         abort();
 
@@ -127,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result != VASK_OK && result != VASK_ERR_TIMEOUT)
             break;
     }
+    if (socket->emptyReceives != 0)
+        abort(); // a receive without room could not tell data from a close
     conn.Close();
     return 0;
 }

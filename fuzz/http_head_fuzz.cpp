@@ -1,11 +1,13 @@
 // Fuzz target: received HTTP heads. The first line goes to the request-line and status-line
 // parsers, every further CR LF line to the field parser of both heads; each parsed head is
 // then written back (into an ample and a fuzzed buffer size) and the written head must hold
-// no bare CR or LF and parse back into the same fields.
+// no bare CR or LF and parse back into the same fields. A field looked up by name must be
+// the first field of that name (ignoring case), whatever the name index does.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +48,33 @@ void FeedFields(VaskHttpHeader& head, const std::vector<std::string>& lines)
         if (rc == VASK_ERR_END_OF_HEADER) {
             return;
         }
+    }
+}
+
+// The lookup by name against a scan of the fields in order, for every field's name and its
+// case-swapped spelling.
+void CheckLookups(const VaskHttpHeader& head)
+{
+    for (unsigned int i = 0; i < head.Size(); ++i) {
+        const char* name = head.Get(i)->GetFieldName();
+        Check(name != nullptr);
+        const VaskHttpHeaderLine* first = nullptr;
+        for (unsigned int j = 0; j <= i && first == nullptr; ++j) {
+            if (strcasecmp(head.Get(j)->GetFieldName(), name) == 0) {
+                first = head.Get(j);
+            }
+        }
+        Check(first == head.Get(i)); // the parser joins a repeated field into the first one
+        Check(head.GetHeader(name) == first->GetFieldValue());
+        std::string swapped(name);
+        for (char& c : swapped) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            } else if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        Check(head.GetHeader(swapped.c_str()) == first->GetFieldValue());
     }
 }
 
@@ -133,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FeedFields(request, lines);
     FeedFields(response, lines);
     Check(request.Size() <= 300 && response.Size() <= 300);
+    CheckLookups(request);
+    CheckLookups(response);
 
     VaskHttpRequest requestAgain;
     if (requestRc == VASK_OK) {

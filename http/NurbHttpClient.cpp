@@ -15,6 +15,7 @@
 #include "VaskStatus.h"
 #include "VaskTcpSocket.h"
 #include "VaskURL.h"
+#include "VaskUtil.h"
 
 namespace
 {
@@ -24,21 +25,11 @@ bool hasLineBreak(const char* text)
     return strpbrk(text, "\r\n") != nullptr;
 }
 
-char* copyText(const char* text, size_t length)
-{
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // The text up to its fragment ('#'), which never goes on the wire.
 char* withoutFragment(const char* text)
 {
     const char* hash = strchr(text, '#');
-    return copyText(text, hash != nullptr ? static_cast<size_t>(hash - text) : strlen(text));
+    return vaskUtilStrDup(text, hash != nullptr ? static_cast<size_t>(hash - text) : strlen(text));
 }
 
 } // namespace
@@ -75,7 +66,7 @@ int NurbHttpClient::SetProxy(const char* host, unsigned int port)
     if (port > 65535) {
         return VASK_ERR_INVALID;
     }
-    m_proxyHost = copyText(host, strlen(host));
+    m_proxyHost = vaskUtilStrDup(host);
     if (m_proxyHost == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -355,10 +346,8 @@ int NurbHttpClient::receiveResponseHeader(int timeoutMs)
             if (PplGetTickTime(&now) != PPL_STATUS_OK || PplTimeCmp(&now, &deadline) >= 0) {
                 return VASK_ERR_TIMEOUT;
             }
-            PplTime left = deadline;
-            PplTimeSub(&left, &now);
-            int64_t ms = left.sec * 1000 + (left.usec + 999) / 1000;
-            wait = ms < 1 ? 1 : (ms > timeoutMs ? timeoutMs : int(ms));
+            const int ms = vaskUtilMsUntil(&deadline, &now);
+            wait = ms < 1 ? 1 : (ms > timeoutMs ? timeoutMs : ms);
         }
         int result = m_connection->ReceiveHeader(wait);
         if (result != VASK_OK) {

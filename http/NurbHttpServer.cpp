@@ -8,20 +8,16 @@
 #include "VaskHttpUtil.h"
 #include "VaskLock.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 #include "nurbHttpServerMain.h"
 
 namespace {
 
 int replaceCopy(const char* text, char** stored)
 {
-    char* copy = nullptr;
-    if (text != nullptr) {
-        size_t length = strlen(text);
-        copy = new (std::nothrow) char[length + 1];
-        if (copy == nullptr) {
-            return VASK_ERR_NO_MEMORY;
-        }
-        memcpy(copy, text, length + 1);
+    char* copy = vaskUtilStrDup(text);
+    if (text != nullptr && copy == nullptr) {
+        return VASK_ERR_NO_MEMORY;
     }
     delete[] *stored;
     *stored = copy;

@@ -33,16 +33,6 @@ const MethodName kMethods[] = {
     {"CONNECT", NurbHttpServerConnection::METHOD_CONNECT},
 };
 
-char* copyText(const char* text, size_t length)
-{
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
 // Percent-decodes length characters into out (room for length + 1); an escape that is not
 // two hex digits stays as it is.
 void percentDecode(const char* text, size_t length, char* out)
@@ -95,7 +85,7 @@ bool walksAboveRoot(const char* path)
 // Normalises a path of the given length (not NUL-terminated) into out (length + 1 bytes).
 int normalise(const char* path, size_t length, char* out)
 {
-    char* raw = copyText(path, length);
+    char* raw = vaskUtilStrDup(path, length);
     if (raw == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -160,12 +150,12 @@ int NurbHttpServerConnection::parseRequestURI(const char* uri, char** path, char
         // The authority ends at the first '/' or '?'.
         const char* end = uri + schemeLength + strcspn(uri + schemeLength, "/?");
         if (*end != '/') {
-            *path = copyText("/", 1);
+            *path = vaskUtilStrDup("/");
             if (*path == nullptr) {
                 return VASK_ERR_NO_MEMORY;
             }
             if (*end == '?' && end[1] != '\0') {
-                *query = copyText(end + 1, strlen(end + 1));
+                *query = vaskUtilStrDup(end + 1);
                 if (*query == nullptr) {
                     delete[] *path;
                     *path = nullptr;
@@ -226,7 +216,7 @@ int NurbHttpServerConnection::parseRequestURI(const char* uri, char** path, char
         return result == VASK_ERR_NO_MEMORY ? result : VASK_ERR_MALFORMED;
     }
     if (mark != nullptr && mark[1] != '\0') {
-        *query = copyText(mark + 1, strlen(mark + 1));
+        *query = vaskUtilStrDup(mark + 1);
         if (*query == nullptr) {
             delete[] normalised;
             return VASK_ERR_NO_MEMORY;

@@ -10,6 +10,12 @@ int VaskHttpClientConnection::SendHeader(int timeoutMs)
     return sendHead(&m_request, timeoutMs);
 }
 
+int VaskHttpClientConnection::SendHeaderWithBody(const char* body, uint64_t length, int64_t* sent,
+                                                 int timeoutMs)
+{
+    return sendHeadWithBody(&m_request, body, length, sent, timeoutMs);
+}
+
 int VaskHttpClientConnection::ReceiveHeader(int timeoutMs)
 {
     m_response.Initialize();

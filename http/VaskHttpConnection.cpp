@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "PplString.h"
+#include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 #include "VaskUtil.h"
 
@@ -20,24 +21,6 @@ const int kHeadLineSize = VaskHttpConnection::m_BUFFER_SIZE + 1;
 const int kChunkEndLineSize = 4;
 // Largest count handed to one Send by SendBody.
 const uint64_t kMaxBodyPiece = INT32_MAX;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Milliseconds left until the deadline, 0 when it passed.
-int msLeft(const PplTime* deadline)
-{
-    PplTime now;
-    if (PplGetTickTime(&now) != PPL_STATUS_OK || PplTimeCmp(&now, deadline) >= 0) {
-        return 0;
-    }
-    PplTime left = *deadline;
-    PplTimeSub(&left, &now);
-    int64_t ms = left.sec * 1000 + left.usec / 1000;
-    return ms > INT_MAX ? INT_MAX : (int)ms;
-}
 
 int codingOf(const VaskHttpHeader* head)
 {
@@ -52,9 +35,9 @@ int codingOf(const VaskHttpHeader* head)
 } // namespace
 
 VaskHttpConnection::VaskHttpConnection()
-    : m_socket(nullptr), m_buffer(new (std::nothrow) char[m_BUFFER_SIZE]), m_bufferLength(0),
-      m_bufferStart(0), m_outCoding(m_CODING_NONE), m_inCoding(m_CODING_NONE), m_inLength(-1), m_inChunk(0),
-      m_outChunk(0)
+    : m_socket(nullptr), m_buffer(new (std::nothrow) char[m_BUFFER_SIZE]), m_headBuffer(nullptr),
+      m_bufferLength(0), m_bufferStart(0), m_outCoding(m_CODING_NONE), m_inCoding(m_CODING_NONE),
+      m_inLength(-1), m_inChunk(0), m_outChunk(0)
 {
     m_pending[0] = '\0';
     Initialize();
@@ -63,6 +46,7 @@ VaskHttpConnection::VaskHttpConnection()
 VaskHttpConnection::~VaskHttpConnection()
 {
     delete[] m_buffer;
+    delete[] m_headBuffer;
 }
 
 void VaskHttpConnection::Initialize()
@@ -179,21 +163,39 @@ int VaskHttpConnection::readLine(char* line, int size, int* lineLength, int64_t*
     if (line == nullptr || size < 1) {
         return VASK_ERR_INVALID;
     }
+    const char* text = nullptr;
+    int result = nextLine(&text, lineLength, size, received, timeoutMs, deadline);
+    if (result == VASK_OK) {
+        memcpy(line, text, (size_t)*lineLength);
+        line[*lineLength] = '\0';
+    }
+    return result;
+}
+
+int VaskHttpConnection::nextLine(const char** line, int* lineLength, int size, int64_t* received,
+                                 int timeoutMs, const PplTime* deadline)
+{
+    *lineLength = 0;
     if (m_buffer == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
     int32_t searched = 0; // the CR of a CR LF lies at or after this offset
     for (;;) {
         const char* data = m_buffer + m_bufferStart;
-        for (int32_t i = searched; i + 1 < m_bufferLength; ++i) {
-            if (data[i] != '\r' || data[i + 1] != '\n') {
+        const char* cr = data + searched;
+        const char* last = data + m_bufferLength - 1; // a CR here has no LF after it yet
+        while (cr < last &&
+               (cr = static_cast<const char*>(memchr(cr, '\r', (size_t)(last - cr)))) != nullptr) {
+            if (cr[1] != '\n') {
+                ++cr;
                 continue;
             }
+            int32_t i = (int32_t)(cr - data);
             if (i >= size) {
                 return VASK_ERR_BUFFER_TOO_SMALL;
             }
-            memcpy(line, data, (size_t)i);
-            line[i] = '\0';
+            // The line stays where it is until the buffer is next filled.
+            *line = data;
             *lineLength = i;
             m_bufferStart += i + 2;
             m_bufferLength -= i + 2;
@@ -215,7 +217,7 @@ int VaskHttpConnection::readLine(char* line, int size, int* lineLength, int64_t*
         }
         int wait = timeoutMs;
         if (deadline != nullptr) {
-            wait = msLeft(deadline);
+            wait = vaskUtilMsUntil(deadline);
         }
         int64_t got = 0;
         int result = m_socket->ReceiveWithTimeout(m_buffer + m_bufferLength, m_BUFFER_SIZE - m_bufferLength,
@@ -246,11 +248,8 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
         PplTimeAddMSec(&deadline, (unsigned int)timeoutMs);
         until = &deadline;
     }
-    char* line = new (std::nothrow) char[kHeadLineSize];
-    if (line == nullptr) {
-        return VASK_ERR_NO_MEMORY;
-    }
-
+    // Lines are parsed where they lie in the receive buffer: no line copy, no allocation.
+    const char* line = nullptr;
     int64_t total = 0; // every byte taken from the socket for this head
     int64_t bytes = 0;
     int length = 0;
@@ -258,7 +257,7 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
     // Empty lines before the start line are skipped.
     do {
         bytes = 0;
-        result = readLine(line, kHeadLineSize, &length, &bytes, timeoutMs, until);
+        result = nextLine(&line, &length, kHeadLineSize, &bytes, timeoutMs, until);
         total += bytes;
         if (result == VASK_OK && total > m_MAX_RECEIVED_HEAD) {
             result = VASK_ERR_MALFORMED;
@@ -274,7 +273,7 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
     int64_t count = bytes;
     while (result == VASK_OK) {
         bytes = 0;
-        result = readLine(line, kHeadLineSize, &length, &bytes, timeoutMs, until);
+        result = nextLine(&line, &length, kHeadLineSize, &bytes, timeoutMs, until);
         if (result != VASK_OK) {
             break;
         }
@@ -282,7 +281,7 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
         count += bytes;
         if (length == 0) {
             if (count <= m_MAX_PARSED_HEAD) {
-                (void)head->ParseHeader(line, 0);
+                (void)head->ParseHeader("", 0);
             }
             break;
         }
@@ -311,7 +310,6 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
             break;
         }
     }
-    delete[] line;
     if (result != VASK_OK) {
         return result;
     }
@@ -336,17 +334,48 @@ int VaskHttpConnection::receiveHead(VaskHttpHeader* head, bool isRequest, int ti
 
 int VaskHttpConnection::sendHead(const VaskHttpHeader* head, int timeoutMs)
 {
-    char* buffer = new (std::nothrow) char[m_BUFFER_SIZE];
-    if (buffer == nullptr) {
-        return VASK_ERR_NO_MEMORY;
+    return sendHeadWithBody(head, nullptr, 0, nullptr, timeoutMs);
+}
+
+int VaskHttpConnection::sendHeadWithBody(const VaskHttpHeader* head, const char* body, uint64_t length,
+                                         int64_t* bodySent, int timeoutMs)
+{
+    int64_t dummy = 0;
+    if (bodySent == nullptr) {
+        bodySent = &dummy;
     }
-    int result = head->BuildHeader(buffer, m_BUFFER_SIZE);
-    if (result == VASK_OK) {
-        m_outCoding = codingOf(head);
+    *bodySent = 0;
+    if (m_headBuffer == nullptr) {
+        m_headBuffer = new (std::nothrow) char[m_BUFFER_SIZE];
+        if (m_headBuffer == nullptr) {
+            return VASK_ERR_NO_MEMORY;
+        }
+    }
+    int result = head->BuildHeader(m_headBuffer, m_BUFFER_SIZE);
+    if (result != VASK_OK) {
+        return result;
+    }
+    m_outCoding = codingOf(head);
+    int64_t headLength = (int64_t)strlen(m_headBuffer);
+    if (length == 0 || m_outCoding == m_CODING_CHUNKED || length > kMaxBodyPiece || body == nullptr) {
         int64_t sent = 0;
-        result = Send(buffer, (int64_t)strlen(buffer), &sent, timeoutMs);
+        result = Send(m_headBuffer, headLength, &sent, timeoutMs);
+        if (result != VASK_OK || length == 0) {
+            return result;
+        }
+        return SendBody(body, length, bodySent, timeoutMs);
     }
-    delete[] buffer;
+    if (m_socket == nullptr) {
+        return VASK_ERR_PEER_CLOSED;
+    }
+    struct iovec pieces[2];
+    pieces[0].iov_base = m_headBuffer;
+    pieces[0].iov_len = (size_t)headLength;
+    pieces[1].iov_base = const_cast<char*>(body);
+    pieces[1].iov_len = (size_t)length;
+    int64_t sent = 0;
+    result = m_socket->SendVectorWithTimeout(pieces, 2, &sent, timeoutMs);
+    *bodySent = sent > headLength ? sent - headLength : 0;
     return result;
 }
 
@@ -481,7 +510,7 @@ int VaskHttpConnection::receiveChunkSizeLine(int64_t* size, int timeoutMs)
     }
     const char* p = line;
     const char* end = line + length;
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     if (p == end || *p == ';') {
@@ -491,7 +520,7 @@ int VaskHttpConnection::receiveChunkSizeLine(int64_t* size, int timeoutMs)
     if (digitsEnd == nullptr) {
         digitsEnd = end; // extensions, after ';', are ignored
     }
-    while (digitsEnd > p && isSpace(digitsEnd[-1])) {
+    while (digitsEnd > p && VaskHttpUtil::IsSpace(digitsEnd[-1])) {
         --digitsEnd;
     }
     if (digitsEnd - p < 1 || digitsEnd - p > 16) {

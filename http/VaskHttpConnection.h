@@ -110,6 +110,10 @@ class VaskHttpConnection
     // Builds the head into a 4096-byte buffer, sends it and takes the outgoing coding
     // from its Transfer-Encoding field.
     int sendHead(const VaskHttpHeader* head, int timeoutMs);
+    // The same, then the body as SendBody would send it: without a chunked coding the head
+    // and the body go out in one gathering send. *bodySent counts the body bytes sent.
+    int sendHeadWithBody(const VaskHttpHeader* head, const char* body, uint64_t length, int64_t* bodySent,
+                         int timeoutMs);
 
     VaskSocket* m_socket;
     VaskHttpRequest m_request;
@@ -122,9 +126,14 @@ class VaskHttpConnection
     // The line reader. With a deadline each receive gets the time left of it, else timeoutMs.
     int readLine(char* line, int size, int* lineLength, int64_t* received, int timeoutMs,
                  const PplTime* deadline);
+    // The same without the copy: *line points into the receive buffer (not NUL-terminated)
+    // and stays valid until the buffer is next filled.
+    int nextLine(const char** line, int* lineLength, int size, int64_t* received, int timeoutMs,
+                 const PplTime* deadline);
     int sendKeepingRest(const char* text, int64_t length, int timeoutMs);
 
     char* m_buffer;
+    char* m_headBuffer;     // the head being sent, made at the first send and kept
     int32_t m_bufferLength; // bytes held, starting at m_bufferStart
     int32_t m_bufferStart;
     int32_t m_outCoding;

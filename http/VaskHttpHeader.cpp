@@ -13,14 +13,9 @@
 namespace
 {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 const char* skipSpaces(const char* p, const char* end)
 {
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     return p;
@@ -106,19 +101,20 @@ int VaskHttpHeader::SetHeader(const char* name, const char* value)
     }
     // The only line break a value may hold is a fold: CR LF followed by SP or HT.
     for (size_t i = 0; i < valueLength; ++i) {
-        if (value[i] == '\r' && value[i + 1] == '\n' && isSpace(value[i + 2])) {
+        if (value[i] == '\r' && value[i + 1] == '\n' && VaskHttpUtil::IsSpace(value[i + 2])) {
             i += 2;
         } else if (value[i] == '\r' || value[i] == '\n') {
             return VASK_ERR_INVALID;
         }
     }
-    if (m_lines->Get(name) != nullptr) {
+    uint32_t hash = 0;
+    if (m_lines->Find(name, nameLength, &hash) != nullptr) {
         return VASK_ERR_INVALID;
     }
     if (m_lines->Size() >= VaskHttpHeaderLineList::m_MAX_LINES) {
         return VASK_ERR_TOO_MANY_FIELDS;
     }
-    VaskHttpHeaderLine* line = new (std::nothrow) VaskHttpHeaderLine;
+    VaskHttpHeaderLine* line = m_lines->NewLine();
     if (line == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -127,10 +123,10 @@ int VaskHttpHeader::SetHeader(const char* name, const char* value)
         rc = line->SetFieldValue(value, static_cast<long>(valueLength));
     }
     if (rc == VASK_OK) {
-        rc = m_lines->Add(line);
+        rc = m_lines->Add(line, hash);
     }
     if (rc != VASK_OK) {
-        delete line;
+        m_lines->ReleaseLine(line);
     }
     return rc;
 }
@@ -209,7 +205,7 @@ int VaskHttpHeader::ParseHeader(const char* line, long length)
         return VASK_ERR_MALFORMED;
     }
     const char* end = VaskHttpUtil::TrimEndSpaces(line, line + n);
-    if (isSpace(*line)) {
+    if (VaskHttpUtil::IsSpace(*line)) {
         return parseContinuation(line, end);
     }
     return parseFieldLine(line, end);
@@ -267,36 +263,44 @@ int VaskHttpHeader::parseFieldLine(const char* begin, const char* end)
         return VASK_ERR_MALFORMED;
     }
     for (const char* p = begin; p < nameEnd; ++p) {
-        if (isSpace(*p)) {
+        if (VaskHttpUtil::IsSpace(*p)) {
             return VASK_ERR_MALFORMED;
         }
     }
-    VaskHttpHeaderLine* line = new (std::nothrow) VaskHttpHeaderLine;
-    if (line == nullptr) {
+    const size_t nameLength = static_cast<size_t>(nameEnd - begin);
+    if (nameLength > static_cast<size_t>(VaskHttpHeaderLine::m_MAX_TEXT_LENGTH)) {
         m_current = nullptr;
-        return VASK_ERR_NO_MEMORY;
+        return VASK_ERR_INVALID;
     }
-    int rc = line->SetFieldName(begin, static_cast<long>(nameEnd - begin));
-    if (rc != VASK_OK) {
-        delete line;
-        m_current = nullptr;
-        return rc;
-    }
-    VaskHttpHeaderLine* present = m_lines->Get(line->GetFieldName());
+    // The index finds an earlier field of that name without a scan and before any line is
+    // made; a new field takes a pool line whose texts go into the list's block.
+    uint32_t hash = 0;
+    VaskHttpHeaderLine* present = m_lines->Find(begin, nameLength, &hash);
+    VaskHttpHeaderLine* line = nullptr;
+    int rc = VASK_OK;
     if (present != nullptr) {
-        delete line;
-        line = nullptr;
         m_current = present;
         m_joining = true;
     } else {
+        line = m_lines->NewLine();
+        if (line == nullptr) {
+            m_current = nullptr;
+            return VASK_ERR_NO_MEMORY;
+        }
+        rc = line->SetFieldName(begin, static_cast<long>(nameLength));
+        if (rc != VASK_OK) {
+            m_lines->ReleaseLine(line);
+            m_current = nullptr;
+            return rc;
+        }
         m_current = line;
         m_joining = false;
     }
     if (colon == nullptr) {
         if (line != nullptr) {
-            rc = m_lines->Add(line);
+            rc = m_lines->Add(line, hash);
             if (rc != VASK_OK) {
-                delete line;
+                m_lines->ReleaseLine(line);
                 m_current = nullptr;
                 return rc;
             }
@@ -329,10 +333,10 @@ int VaskHttpHeader::parseFieldLine(const char* begin, const char* end)
     }
     rc = line->SetFieldValue(value, static_cast<long>(valueLength));
     if (rc == VASK_OK) {
-        rc = m_lines->Add(line);
+        rc = m_lines->Add(line, hash);
     }
     if (rc != VASK_OK) {
-        delete line;
+        m_lines->ReleaseLine(line);
         m_current = nullptr;
     }
     return rc;

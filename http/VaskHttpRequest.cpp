@@ -5,20 +5,16 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 #include "VaskUtil.h"
 
 namespace
 {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 const char* findSpace(const char* p, const char* end)
 {
-    while (p < end && !isSpace(*p)) {
+    while (p < end && !VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     return p;
@@ -26,7 +22,7 @@ const char* findSpace(const char* p, const char* end)
 
 const char* skipSpaces(const char* p, const char* end)
 {
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     return p;

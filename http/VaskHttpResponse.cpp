@@ -4,15 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 
 namespace
 {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 struct ReasonPhrase {
     int code;
@@ -79,7 +75,7 @@ int VaskHttpResponse::ParseStatusLine(const char* line, long length)
     }
     const char* end = line + n;
     const char* p = line;
-    while (p < end && !isSpace(*p)) {
+    while (p < end && !VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     if (p == end) {
@@ -89,11 +85,11 @@ int VaskHttpResponse::ParseStatusLine(const char* line, long length)
     if (rc != VASK_OK) {
         return rc;
     }
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     // Exactly three ASCII digits, then SP or HT.
-    if (end - p < 4 || !isSpace(p[3])) {
+    if (end - p < 4 || !VaskHttpUtil::IsSpace(p[3])) {
         return VASK_ERR_MALFORMED;
     }
     int code = 0;
@@ -108,7 +104,7 @@ int VaskHttpResponse::ParseStatusLine(const char* line, long length)
     }
     m_statusCode = code;
     p += 3;
-    while (p < end && isSpace(*p)) {
+    while (p < end && VaskHttpUtil::IsSpace(*p)) {
         ++p;
     }
     return p < end ? VASK_OK : VASK_ERR_MALFORMED;

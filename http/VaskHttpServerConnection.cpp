@@ -17,12 +17,24 @@ int VaskHttpServerConnection::ReceiveHeader(int timeoutMs)
     return result;
 }
 
-int VaskHttpServerConnection::SendHeader(int timeoutMs)
+void VaskHttpServerConnection::addContentLanguage()
 {
     if (m_contentLanguage != nullptr) {
         // Refused when the handler set the field itself; theirs stands.
         (void)m_response.SetHeader("Content-Language", m_contentLanguage);
         m_contentLanguage = nullptr;
     }
+}
+
+int VaskHttpServerConnection::SendHeader(int timeoutMs)
+{
+    addContentLanguage();
     return sendHead(&m_response, timeoutMs);
+}
+
+int VaskHttpServerConnection::SendHeaderWithBody(const char* body, uint64_t length, int64_t* sent,
+                                                 int timeoutMs)
+{
+    addContentLanguage();
+    return sendHeadWithBody(&m_response, body, length, sent, timeoutMs);
 }

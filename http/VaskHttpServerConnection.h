@@ -20,10 +20,15 @@ class VaskHttpServerConnection : public VaskHttpConnection
     // language is cleared either way), then sends the response head as the client sends
     // its request head.
     int SendHeader(int timeoutMs) override;
+    // SendHeader, then a body already in memory as SendBody sends it; without a chunked
+    // coding head and body go out in one gathering send. *sent counts the body bytes.
+    int SendHeaderWithBody(const char* body, uint64_t length, int64_t* sent, int timeoutMs);
 
     const char* GetContentLanguage() const { return m_contentLanguage; }
 
   private:
+    void addContentLanguage();
+
     const char* m_contentLanguage;
 };
 

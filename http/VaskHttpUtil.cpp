@@ -17,11 +17,6 @@ namespace
 // "X-AV-Physical-Unit-Info", ": " and CR LF around the first line of the value.
 const size_t kPhysicalUnitLineOverhead = 27;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool isControl(unsigned char c)
 {
     return c < 0x20 || c == 0x7f;
@@ -498,7 +493,7 @@ const char* VaskHttpUtil::GetNextSpace(const char* text)
         if (p[0] == '\r' && p[1] == '\n') {
             return nullptr;
         }
-        if (isSpace(*p)) {
+        if (VaskHttpUtil::IsSpace(*p)) {
             return p;
         }
     }
@@ -510,7 +505,7 @@ const char* VaskHttpUtil::SkipSpaces(const char* text)
     if (text == nullptr) {
         return nullptr;
     }
-    while (isSpace(*text)) {
+    while (VaskHttpUtil::IsSpace(*text)) {
         ++text;
     }
     return text;
@@ -526,7 +521,7 @@ const char* VaskHttpUtil::TrimEndSpaces(const char* text)
 
 const char* VaskHttpUtil::TrimEndSpaces(const char* begin, const char* end)
 {
-    while (end > begin && isSpace(end[-1])) {
+    while (end > begin && VaskHttpUtil::IsSpace(end[-1])) {
         --end;
     }
     return end;

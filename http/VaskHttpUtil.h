@@ -56,6 +56,9 @@ class VaskHttpUtil
     // A constant MIME type for the file name's extension (ignoring case).
     static const char* CreateMimeTypeString(const char* fileName);
 
+    // The white space of HTTP heads: SP or HT.
+    static bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
     // Token functions of the head parsers. GetNextColon / GetNextSpace: the first ':' / SP or
     // HT, null at the end of the text or at a CR LF pair. SkipSpaces: past SP and HT.
     static const char* GetNextColon(const char* text);

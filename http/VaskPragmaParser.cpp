@@ -5,16 +5,12 @@
 #include <string.h>
 
 #include "PplString.h"
+#include "VaskHttpUtil.h"
 #include "VaskStatus.h"
 #include "VaskUtil.h"
 
 namespace
 {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 char* dupRange(const char* begin, const char* end)
 {
@@ -23,10 +19,10 @@ char* dupRange(const char* begin, const char* end)
 
 void trim(const char*& begin, const char*& end)
 {
-    while (begin < end && isSpace(*begin)) {
+    while (begin < end && VaskHttpUtil::IsSpace(*begin)) {
         ++begin;
     }
-    while (end > begin && isSpace(end[-1])) {
+    while (end > begin && VaskHttpUtil::IsSpace(end[-1])) {
         --end;
     }
 }

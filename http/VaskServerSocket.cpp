@@ -10,6 +10,7 @@
 #include "PplSocket.h"
 #include "PplTime.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 VaskServerSocket::VaskServerSocket() : m_sockets(nullptr), m_count(0) {}
 
@@ -104,9 +105,7 @@ int VaskServerSocket::Accept(int* descriptor, sockaddr_in* peer, int timeoutMs)
                 status = PPL_STATUS_TIMED_OUT;
                 break;
             }
-            PplTime left = deadline;
-            PplTimeSub(&left, &now);
-            wait = (int)(left.sec * 1000 + left.usec / 1000);
+            wait = vaskUtilMsUntil(&deadline, &now);
         }
     }
     int result = VASK_ERR_SELECT;

@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <stdint.h>
+#include <sys/uio.h>
 
 class VaskSocket
 {
@@ -36,6 +37,28 @@ class VaskSocket
     virtual int setTimeout(int timeoutMs, int* slice) = 0;
     // Checks the deadline of the operation in progress and gives the next slice.
     virtual int checkTimeout(int* slice) = 0;
+
+    // Sends every byte of count pieces, in order, or fails; *sent holds the bytes that went
+    // out, also on failure. A socket that can gather sends them in one call where the peer
+    // takes them; this default sends piece by piece, each with its own time-out.
+    virtual int SendVectorWithTimeout(const struct iovec* pieces, int count, int64_t* sent, int timeoutMs)
+    {
+        int64_t dummy = 0;
+        if (sent == nullptr) {
+            sent = &dummy;
+        }
+        *sent = 0;
+        for (int i = 0; i < count; ++i) {
+            int64_t out = 0;
+            int result = SendWithTimeout(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len,
+                                         &out, timeoutMs);
+            *sent += out;
+            if (result != 0) {
+                return result;
+            }
+        }
+        return 0;
+    }
 };
 
 #endif

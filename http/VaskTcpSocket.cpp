@@ -13,12 +13,15 @@
 #include "PplTime.h"
 #include "VaskLock.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 
 namespace
 {
 
 // One PplSend is given at most this much; the loop sends the rest.
 const uint64_t kMaxSendPiece = 1u << 30;
+// Pieces one gathering send takes.
+const int kMaxSendPieces = 8;
 // The wait of an exception-only descriptor when no slice bounds it.
 const int kUnboundedErrorPause = 100;
 
@@ -139,18 +142,19 @@ int VaskTcpSocket::SendWithTimeout(const char* data, uint64_t length, int64_t* s
     if (data == nullptr) {
         return VASK_ERR_INVALID;
     }
+    if (m_socket < 0) {
+        return VASK_ERR_SELECT; // what the wait before a send reports without a descriptor
+    }
+    // The send is tried first: a writable socket (the common case) needs no wait, and only
+    // a send that would block waits for room, within the same deadline.
     uint64_t remaining = length;
+    bool waited = false;
     while (remaining > 0) {
-        result = waitReady(WAIT_WRITE_OR_ERROR, false, &slice);
-        if (result != VASK_OK) {
-            return result;
-        }
         size_t piece = (size_t)(remaining < kMaxSendPiece ? remaining : kMaxSendPiece);
         size_t count = 0;
         PplStatus status = PplSend(m_socket, data + *sent, piece, &count);
         if (status == PPL_STATUS_WOULD_BLOCK) {
-            // Readiness was a false alarm: wait again within the same deadline.
-            result = checkTimeout(&slice);
+            result = waitForRoom(&waited, &slice);
             if (result != VASK_OK) {
                 return result;
             }
@@ -163,6 +167,82 @@ int VaskTcpSocket::SendWithTimeout(const char* data, uint64_t length, int64_t* s
         remaining -= count;
     }
     return VASK_OK;
+}
+
+int VaskTcpSocket::SendVectorWithTimeout(const struct iovec* pieces, int count, int64_t* sent, int timeoutMs)
+{
+    int64_t dummy = 0;
+    if (sent == nullptr) {
+        sent = &dummy;
+    }
+    *sent = 0;
+    int slice = 0;
+    int result = setTimeout(timeoutMs, &slice);
+    if (result != VASK_OK) {
+        return result;
+    }
+    if (count < 0 || (count > 0 && pieces == nullptr)) {
+        return VASK_ERR_INVALID;
+    }
+    // A local copy whose front is moved past what went out.
+    struct iovec rest[kMaxSendPieces];
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].iov_len == 0) {
+            continue;
+        }
+        if (pieces[i].iov_base == nullptr) {
+            return VASK_ERR_INVALID;
+        }
+        if (used == kMaxSendPieces) {
+            // More pieces than one call takes here: the plain loop sends them.
+            return VaskSocket::SendVectorWithTimeout(pieces, count, sent, timeoutMs);
+        }
+        rest[used++] = pieces[i];
+    }
+    if (used > 0 && m_socket < 0) {
+        return VASK_ERR_SELECT;
+    }
+    int first = 0;
+    bool waited = false;
+    while (first < used) {
+        size_t out = 0;
+        PplStatus status = PplSendVector(m_socket, rest + first, used - first, &out);
+        if (status == PPL_STATUS_WOULD_BLOCK) {
+            result = waitForRoom(&waited, &slice);
+            if (result != VASK_OK) {
+                return result;
+            }
+            continue;
+        }
+        if (status != PPL_STATUS_OK) {
+            return status == PPL_STATUS_CLOSED ? VASK_ERR_PEER_CLOSED : VASK_ERR_SEND;
+        }
+        *sent += (int64_t)out;
+        while (first < used && out >= rest[first].iov_len) {
+            out -= rest[first].iov_len;
+            ++first;
+        }
+        if (first < used) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + out;
+            rest[first].iov_len -= out;
+        }
+    }
+    return VASK_OK;
+}
+
+// A send would block: waits for room. A send that blocks again after a wait said the socket
+// was ready checks the deadline first, so a readiness that keeps lying cannot spin.
+int VaskTcpSocket::waitForRoom(bool* waited, int* slice)
+{
+    if (*waited) {
+        int result = checkTimeout(slice);
+        if (result != VASK_OK) {
+            return result;
+        }
+    }
+    *waited = true;
+    return waitReady(WAIT_WRITE_OR_ERROR, false, slice);
 }
 
 int VaskTcpSocket::ReceiveWithTimeout(char* buffer, int size, int64_t* received, int timeoutMs)
@@ -329,13 +409,7 @@ int VaskTcpSocket::checkTimeout(PplTime* deadline, int* slice)
     if (PplTimeCmp(&now, deadline) >= 0) {
         return VASK_ERR_TIMEOUT;
     }
-    PplTime left = *deadline;
-    PplTimeSub(&left, &now);
-    int64_t ms = left.sec * 1000 + left.usec / 1000;
-    if (ms > INT32_MAX) {
-        ms = INT32_MAX;
-    }
-    *slice = (int)ms;
+    *slice = vaskUtilMsUntil(deadline, &now);
     clampSlice(slice);
     return VASK_OK;
 }

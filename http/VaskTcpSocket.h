@@ -38,6 +38,8 @@ class VaskTcpSocket : public VaskSocket
     int pollingCallback() override;
     int setTimeout(int timeoutMs, int* slice) override;
     int checkTimeout(int* slice) override;
+    // One gathering send per try (sendmsg); waits only when the socket would block.
+    int SendVectorWithTimeout(const struct iovec* pieces, int count, int64_t* sent, int timeoutMs) override;
 
   protected:
     // Checks a deadline (the socket's own or a derived class's) and gives the next slice:
@@ -58,6 +60,7 @@ class VaskTcpSocket : public VaskSocket
     // Waits on the descriptor with the current slice until it is ready; see the .cpp.
     int waitReady(WaitKind kind, bool checkError, int* slice);
     void clampSlice(int* slice) const;
+    int waitForRoom(bool* waited, int* slice);
 };
 
 #endif

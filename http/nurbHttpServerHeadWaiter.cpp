@@ -2,7 +2,6 @@
 // one poll loop, and hands connections with a complete head to the workers in arrival order.
 #include "nurbHttpServerHeadWaiter.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -15,6 +14,7 @@
 
 #include <new>
 
+#include "PplFile.h"
 #include "PplSocket.h"
 #include "PplTime.h"
 #include "VaskHttpUtil.h"
@@ -38,11 +38,6 @@ const int32_t kPage = 4096; // a read-ahead buffer grows by this much
 int64_t largePart(int32_t capacity)
 {
     return capacity > kPage ? capacity - kPage : 0;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 } // namespace
@@ -127,14 +122,14 @@ int nurbHttpServerHeadWaiter::CheckHead(const char* data, int32_t length)
             }
             continue;
         }
-        if (isBlank(line[0])) {
+        if (VaskHttpUtil::IsSpace(line[0])) {
             continue; // a folded line continues the field before it
         }
         const char* colon = static_cast<const char*>(memchr(line, ':', n));
         if (colon == nullptr) {
             continue;
         }
-        if (colon > line && isBlank(colon[-1])) {
+        if (colon > line && VaskHttpUtil::IsSpace(colon[-1])) {
             return 400;
         }
         if (colon - line == 4 && strncasecmp(line, "Host", 4) == 0 && ++hosts > 1) {
@@ -158,7 +153,7 @@ nurbHttpServerHeadWaiter::~nurbHttpServerHeadWaiter()
     closeAll();
     for (int& fd : m_wake) {
         if (fd >= 0) {
-            close(fd);
+            (void)PplFileClose(fd);
         }
     }
     delete[] m_waiting;
@@ -210,8 +205,9 @@ void nurbHttpServerHeadWaiter::Wake()
 {
     if (m_wake[1] >= 0) {
         char c = 1;
+        int written = 0;
         // A full pipe has a wake-up pending already.
-        (void)!write(m_wake[1], &c, 1);
+        (void)PplFileWrite(m_wake[1], &c, 1, &written);
     }
 }
 
@@ -275,7 +271,9 @@ void nurbHttpServerHeadWaiter::refuse(nurbHttpServerConnectionInfo* info)
         info->serverName != nullptr ? "\r\n" : "");
     if (n > 0 && n < int(sizeof head)) {
         // One try: a client that does not even take this much is closed all the same.
-        (void)!send(info->socket, head, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+        // The descriptor is non-blocking since its accept.
+        size_t ignored = 0;
+        (void)PplSend(info->socket, head, size_t(n), &ignored);
     }
     closeConnection(info);
 }
@@ -595,6 +593,7 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
             slice.tv_sec = time_t(wait / 1000);
             slice.tv_nsec = long(wait % 1000) * 1000000L;
         }
+        // ppoll, not PplPoll: the quick hand-over retries wait less than a millisecond.
         (void)ppoll(m_pollfds, count, &slice, nullptr);
         now = nurbHttpServerTickMs();
         if (running->load() == 0) {
@@ -602,8 +601,11 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
         }
 
         if (m_pollfds[0].revents != 0) {
+            // A short read empties the pipe: no further read to learn that it is empty.
             char drain[64];
-            while (read(m_wake[0], drain, sizeof drain) > 0) {
+            int count = 0;
+            while (PplFileRead(m_wake[0], drain, sizeof drain, &count) == PPL_STATUS_OK &&
+                   count == int(sizeof drain)) {
             }
         }
         // The waiting connections first (the table is in poll order until it changes):

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 #include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerWorker.h"
 
@@ -15,17 +16,8 @@ namespace {
 // A copy of text (null stays null); false when memory is short.
 bool copyText(const char* text, char** out)
 {
-    *out = nullptr;
-    if (text == nullptr) {
-        return true;
-    }
-    size_t length = strlen(text);
-    *out = new (std::nothrow) char[length + 1];
-    if (*out == nullptr) {
-        return false;
-    }
-    memcpy(*out, text, length + 1);
-    return true;
+    *out = vaskUtilStrDup(text);
+    return text == nullptr || *out != nullptr;
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // given out before the descriptor is read, and a held-back head leaves with the body.
 #include "nurbHttpServerSocket.h"
 
-#include <errno.h>
 #include <poll.h>
 #include <string.h>
-#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <new>
@@ -173,19 +171,14 @@ int nurbHttpServerSocket::SendWithTimeout(const char* data, uint64_t length, int
         return nurbTcpSocket::SendWithTimeout(data, length, sent, timeoutMs);
     }
     // Head and body in one call; whatever the socket did not take goes out the usual way.
-    iovec parts[2] = {{m_held, size_t(m_heldLength)}, {const_cast<char*>(data), size_t(length)}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    ssize_t written = sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (written < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            const bool closed = errno == EPIPE || errno == ECONNRESET;
-            delete[] m_held;
-            m_held = nullptr;
-            return closed ? VASK_ERR_PEER_CLOSED : VASK_ERR_SEND;
-        }
-        written = 0;
+    // The descriptor is non-blocking (SetSocket), so this one try does not wait.
+    const iovec parts[2] = {{m_held, size_t(m_heldLength)}, {const_cast<char*>(data), size_t(length)}};
+    size_t written = 0;
+    PplStatus status = PplSendVector(m_socket, parts, 2, &written);
+    if (status != PPL_STATUS_OK && status != PPL_STATUS_WOULD_BLOCK) {
+        delete[] m_held;
+        m_held = nullptr;
+        return status == PPL_STATUS_CLOSED ? VASK_ERR_PEER_CLOSED : VASK_ERR_SEND;
     }
     uint64_t headPart = uint64_t(written) < m_heldLength ? uint64_t(written) : m_heldLength;
     uint64_t bodyPart = uint64_t(written) - headPart;

@@ -15,6 +15,9 @@ class nurbHttpServerSocket : public nurbTcpSocket
     explicit nurbHttpServerSocket(long interval);
     ~nurbHttpServerSocket() override;
 
+    // Takes a descriptor that is non-blocking already (the head waiter made it so at its
+    // accept), without the system calls of SetSocket on every hand-over.
+    void AdoptNonBlocking(int descriptor) { m_socket = descriptor; }
     // Takes over a new[] buffer of length read-ahead bytes (null for none).
     void AdoptReadAhead(char* bytes, int32_t length, int32_t capacity);
     // Puts bytes back in front of the read-ahead (those a connection buffered but did not

@@ -14,6 +14,7 @@
 #include "PplTime.h"
 #include "VaskPplMutexLock.h"
 #include "VaskStatus.h"
+#include "VaskUtil.h"
 #include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerSocket.h"
 
@@ -99,7 +100,7 @@ void nurbHttpServerWorker::runConnection(nurbHttpServerConnectionInfo* info)
         delete info;
         return;
     }
-    socket->SetSocket(info->socket);
+    socket->AdoptNonBlocking(info->socket);
     socket->AdoptReadAhead(info->readAhead, info->readAheadLength, info->readAheadCapacity);
     info->readAhead = nullptr;
     info->readAheadLength = 0;
@@ -311,10 +312,9 @@ bool nurbHttpServerWorker::dropBody(int64_t limit)
             if (PplGetTickTime(&now) != PPL_STATUS_OK || PplTimeCmp(&now, &deadline) >= 0) {
                 break;
             }
-            PplTime left = deadline;
-            PplTimeSub(&left, &now);
-            int64_t ms = left.sec * 1000 + left.usec / 1000;
-            wait = ms < 1 ? 1 : int(ms);
+            // Under a millisecond left still gets one short read.
+            const int ms = vaskUtilMsUntil(&deadline, &now);
+            wait = ms < 1 ? 1 : ms;
         }
         int64_t piece = m_DROP_PIECE_SIZE;
         if (limit >= 0 && limit - dropped < piece) {

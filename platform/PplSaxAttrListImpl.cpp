@@ -15,9 +15,22 @@ size_t PplSaxAttrImpl::GetValueLength() const
 }
 
 PplSaxAttrListImpl::PplSaxAttrListImpl(const char** pairs)
-    : m_pairs(pairs), m_storage(nullptr), m_count(0), m_byName(nullptr), m_byIndex(nullptr),
-      m_ownsStorage(false), m_capacity(0)
+    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr),
+      m_byIndex(nullptr, nullptr), m_haveByName(false), m_haveByIndex(false), m_ownsStorage(false),
+      m_capacity(0)
 {
+    Wrap(pairs);
+}
+
+void PplSaxAttrListImpl::Wrap(const char** pairs)
+{
+    if (m_ownsStorage) {
+        return;
+    }
+    m_pairs = pairs;
+    m_count = 0;
+    m_haveByName = false;
+    m_haveByIndex = false;
     if (m_pairs) {
         while (m_pairs[2 * m_count]) {
             ++m_count;
@@ -25,9 +38,38 @@ PplSaxAttrListImpl::PplSaxAttrListImpl(const char** pairs)
     }
 }
 
+bool PplSaxAttrListImpl::Reserve(int capacity)
+{
+    if (!m_ownsStorage) {
+        return false;
+    }
+    if (m_storage && capacity <= m_capacity) {
+        Clear();
+        return true;
+    }
+    size_t slots = 2 * (static_cast<size_t>(capacity > 0 ? capacity : 0) + 1);
+    const char** storage = new (std::nothrow) const char*[slots];
+    if (!storage) {
+        if (m_storage) {
+            Clear();
+        }
+        return false;
+    }
+    for (size_t i = 0; i < slots; ++i) {
+        storage[i] = nullptr;
+    }
+    delete[] m_storage;
+    m_storage = storage;
+    m_pairs = storage;
+    m_capacity = capacity > 0 ? capacity : 0;
+    m_count = 0;
+    return true;
+}
+
 PplSaxAttrListImpl::PplSaxAttrListImpl(int capacity)
-    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr), m_byIndex(nullptr),
-      m_ownsStorage(true), m_capacity(capacity > 0 ? capacity : 0)
+    : m_pairs(nullptr), m_storage(nullptr), m_count(0), m_byName(nullptr, nullptr),
+      m_byIndex(nullptr, nullptr), m_haveByName(false), m_haveByIndex(false), m_ownsStorage(true),
+      m_capacity(capacity > 0 ? capacity : 0)
 {
     // Room for the pairs plus the terminating null pair.
     size_t slots = 2 * (static_cast<size_t>(m_capacity) + 1);
@@ -43,8 +85,6 @@ PplSaxAttrListImpl::PplSaxAttrListImpl(int capacity)
 PplSaxAttrListImpl::~PplSaxAttrListImpl()
 {
     delete[] m_storage;
-    delete m_byName;
-    delete m_byIndex;
 }
 
 long PplSaxAttrListImpl::GetIndex(const char* name, long n) const
@@ -63,22 +103,20 @@ long PplSaxAttrListImpl::GetIndex(const char* name, long n) const
 PplSaxAttr* PplSaxAttrListImpl::GetAttribute(const char* name, unsigned long nameLength)
 {
     long index = GetIndex(name, static_cast<long>(nameLength));
-    if (index < 0) {
-        return m_byName;
+    if (index >= 0) {
+        m_byName.Set(m_pairs[index], m_pairs[index + 1]);
+        m_haveByName = true;
     }
-    delete m_byName;
-    m_byName = new (std::nothrow) PplSaxAttrImpl(m_pairs[index], m_pairs[index + 1]);
-    return m_byName;
+    return m_haveByName ? &m_byName : nullptr;
 }
 
 PplSaxAttr* PplSaxAttrListImpl::GetAttribute(int index)
 {
-    if (index < 0 || index >= m_count) {
-        return m_byIndex;
+    if (index >= 0 && index < m_count) {
+        m_byIndex.Set(m_pairs[2 * index], m_pairs[2 * index + 1]);
+        m_haveByIndex = true;
     }
-    delete m_byIndex;
-    m_byIndex = new (std::nothrow) PplSaxAttrImpl(m_pairs[2 * index], m_pairs[2 * index + 1]);
-    return m_byIndex;
+    return m_haveByIndex ? &m_byIndex : nullptr;
 }
 
 PplStatus PplSaxAttrListImpl::AddAttribute(const char* name, const char* value)
@@ -97,7 +135,8 @@ void PplSaxAttrListImpl::Clear()
 {
     if (m_ownsStorage) {
         if (m_storage) {
-            size_t slots = 2 * (static_cast<size_t>(m_capacity) + 1);
+            // Only the pairs in use were ever written; the slots after them are null already.
+            size_t slots = 2 * static_cast<size_t>(m_count);
             for (size_t i = 0; i < slots; ++i) {
                 m_storage[i] = nullptr;
             }

@@ -12,6 +12,11 @@ class PplSaxAttrImpl : public PplSaxAttr
 {
   public:
     PplSaxAttrImpl(const char* name, const char* value) : m_name(name), m_value(value) {}
+    void Set(const char* name, const char* value)
+    {
+        m_name = name;
+        m_value = value;
+    }
     const char* GetName() const override { return m_name; }
     const char* GetValue() const override { return m_value; }
     size_t GetNameLength() const override;
@@ -43,6 +48,13 @@ class PplSaxAttrListImpl : public PplSaxAttrList
     PplStatus AddAttribute(const char* name, const char* value) override;
     void Clear() override;
 
+    // A wrapping list re-pointed at another pair array (the next start tag's), so that one
+    // list serves every start tag; the attribute objects returned before are forgotten.
+    void Wrap(const char** pairs);
+    // Own storage emptied and made to hold at least capacity pairs (kept when it does);
+    // false when memory is short, with the list empty and its old storage kept.
+    bool Reserve(int capacity);
+
     // Position in the pair array (twice the pair number) of the first pair whose name
     // begins with the first n characters of name (strncmp); -1 when none.
     long GetIndex(const char* name, long n) const;
@@ -51,11 +63,15 @@ class PplSaxAttrListImpl : public PplSaxAttrList
     PplSaxAttrListImpl(const PplSaxAttrListImpl&) = delete;
     PplSaxAttrListImpl& operator=(const PplSaxAttrListImpl&) = delete;
 
-    const char** m_pairs;      // name, value, ..., null name
-    const char** m_storage;    // owned storage, null when wrapping
-    int32_t m_count;           // number of pairs
-    PplSaxAttrImpl* m_byName;  // last returned by name, owned
-    PplSaxAttrImpl* m_byIndex; // last returned by index, owned
+    const char** m_pairs;   // name, value, ..., null name
+    const char** m_storage; // owned storage, null when wrapping
+    int32_t m_count;        // number of pairs
+    // The objects returned by name and by index: one of each, re-pointed by every lookup
+    // that finds a pair, so that a lookup never allocates.
+    PplSaxAttrImpl m_byName;
+    PplSaxAttrImpl m_byIndex;
+    bool m_haveByName; // a lookup by name found a pair since the list was made or re-pointed
+    bool m_haveByIndex;
     bool m_ownsStorage;
     int32_t m_capacity; // pairs the own storage holds
 };

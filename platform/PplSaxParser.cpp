@@ -31,6 +31,13 @@ void PplSaxParser::SetUserData(void* userData)
     }
 }
 
+void PplSaxParser::SetAttributeListReuse(bool reuse)
+{
+    if (m_engine) {
+        m_engine->SetAttributeListReuse(reuse);
+    }
+}
+
 PplStatus PplSaxParser::Parse(const char* buffer, unsigned long length, bool isFinal)
 {
     return m_engine ? m_engine->Parse(buffer, length, isFinal) : PPL_STATUS_NO_MEMORY;

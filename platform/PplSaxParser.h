@@ -27,6 +27,13 @@ class PplSaxParser
     // the parser is ready for a new document.
     PplStatus Parse(const char* buffer, unsigned long length, bool isFinal);
 
+    // With true, one attribute list (made at the first start tag) is re-pointed at every
+    // start tag's attributes instead of a new list per start tag, so that a start tag costs
+    // no allocation. For handlers that keep no list past StartElement (the contract of the
+    // list in any case); off by default, where each start tag's list can fail to be
+    // allocated on its own (10004).
+    void SetAttributeListReuse(bool reuse);
+
     // Starts a new document.
     PplStatus Reset();
 

@@ -145,6 +145,27 @@ PplStatus PplSend(int socket, const void* buffer, size_t length, size_t* sent)
     return PplSendTo(socket, buffer, length, nullptr, 0, sent);
 }
 
+PplStatus PplSendVector(int socket, const struct iovec* pieces, int count, size_t* sent)
+{
+    if (sent != nullptr) {
+        *sent = 0;
+    }
+    struct msghdr message = {};
+    message.msg_iov = const_cast<struct iovec*>(pieces);
+    message.msg_iovlen = count > 0 ? static_cast<size_t>(count) : 0;
+    ssize_t n;
+    do {
+        n = sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return LastError();
+    }
+    if (sent != nullptr) {
+        *sent = static_cast<size_t>(n);
+    }
+    return PPL_STATUS_OK;
+}
+
 PplStatus PplSendTo(int socket, const void* buffer, size_t length, const struct sockaddr* to,
                     socklen_t toLength, size_t* sent)
 {
@@ -229,6 +250,33 @@ PplStatus PplSocketAddMembership(int socket, const char* group, const char* inte
         return PPL_STATUS_INVALID;
     }
     return PplSetSockOpt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
+}
+
+PplStatus PplSocketSetMulticastInterface(int socket, const char* interfaceAddress)
+{
+    struct in_addr address = {};
+    if (interfaceAddress == nullptr || inet_pton(AF_INET, interfaceAddress, &address) != 1) {
+        return PPL_STATUS_INVALID;
+    }
+    if (setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &address, sizeof address) == 0) {
+        return PPL_STATUS_OK;
+    }
+    return errno == ENOPROTOOPT ? PPL_STATUS_NOT_SUPPORTED : LastError();
+}
+
+PplStatus PplSocketSetMulticastAll(int socket, int on)
+{
+#ifdef IP_MULTICAST_ALL
+    int value = on ? 1 : 0;
+    if (setsockopt(socket, IPPROTO_IP, IP_MULTICAST_ALL, &value, sizeof value) == 0) {
+        return PPL_STATUS_OK;
+    }
+    return errno == ENOPROTOOPT ? PPL_STATUS_NOT_SUPPORTED : LastError();
+#else
+    (void)socket;
+    (void)on;
+    return PPL_STATUS_NOT_SUPPORTED;
+#endif
 }
 
 } // extern "C"

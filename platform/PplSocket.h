@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include "PplStatus.h"
 
@@ -37,6 +38,8 @@ PplStatus PplAccept(int socket, struct sockaddr* address, socklen_t* length, int
 // One send / receive each; the count is 0 after a failure. PplRecv and PplRecvFrom also give
 // status 0 with a count of 0 when the peer closed the connection.
 PplStatus PplSend(int socket, const void* buffer, size_t length, size_t* sent);
+// One gathering send of count pieces (sendmsg, no SIGPIPE); *sent is what went out.
+PplStatus PplSendVector(int socket, const struct iovec* pieces, int count, size_t* sent);
 PplStatus PplSendTo(int socket, const void* buffer, size_t length, const struct sockaddr* to,
                     socklen_t toLength, size_t* sent);
 PplStatus PplRecv(int socket, void* buffer, size_t length, size_t* received);
@@ -57,6 +60,14 @@ PplStatus PplPoll(struct pollfd* fds, nfds_t count, int milliseconds);
 // Joins the IPv4 multicast group on the interface with the given address (IP_ADD_MEMBERSHIP).
 // PPL_STATUS_INVALID, without touching the socket, when either text is not an IPv4 address.
 PplStatus PplSocketAddMembership(int socket, const char* group, const char* interfaceAddress);
+
+// The interface of the socket's multicast sends (IP_MULTICAST_IF), by its IPv4 address text.
+// PPL_STATUS_NOT_SUPPORTED where the kernel does not know the option (some emulators): Linux
+// then sends multicast from a socket bound to an interface address on that interface.
+PplStatus PplSocketSetMulticastInterface(int socket, const char* interfaceAddress);
+// Whether the socket also receives the groups joined by other sockets on other interfaces
+// (IP_MULTICAST_ALL). PPL_STATUS_NOT_SUPPORTED where the system lacks the option.
+PplStatus PplSocketSetMulticastAll(int socket, int on);
 
 #ifdef __cplusplus
 }

@@ -58,7 +58,7 @@ PplStatus pplSaxExpatUtil::GetPplStatus(XML_Error error)
 pplSaxExpatParser::pplSaxExpatParser()
     : m_parser(XML_ParserCreate(kEncoding)), m_handler(nullptr), m_attributes(nullptr), m_userData(nullptr),
       m_inElementText(false), m_inStartTag(false), m_pendingError(PPL_STATUS_OK), m_parsing(false),
-      m_maxPiece(INT_MAX), m_entityDeclarations(0)
+      m_maxPiece(INT_MAX), m_entityDeclarations(0), m_reuseAttributes(false)
 {
 }
 
@@ -169,8 +169,12 @@ void XMLCALL pplSaxExpatParser::OnStartElement(void* data, const XML_Char* name,
     }
     self->m_inElementText = true;
     self->m_inStartTag = true;
-    delete self->m_attributes;
-    self->m_attributes = new (std::nothrow) pplSaxExpatAttrList(atts);
+    if (self->m_reuseAttributes && self->m_attributes) {
+        self->m_attributes->Wrap(atts);
+    } else {
+        delete self->m_attributes;
+        self->m_attributes = new (std::nothrow) pplSaxExpatAttrList(atts);
+    }
     if (!self->m_attributes) {
         self->m_inStartTag = false;
         self->Abandon(PPL_STATUS_NO_MEMORY);
@@ -178,8 +182,12 @@ void XMLCALL pplSaxExpatParser::OnStartElement(void* data, const XML_Char* name,
     }
     self->m_handler->StartElement(self->m_userData, name, strlen(name), self->m_attributes);
     // expat's array is gone once this callback returns.
-    delete self->m_attributes;
-    self->m_attributes = nullptr;
+    if (self->m_reuseAttributes) {
+        self->m_attributes->Wrap(nullptr);
+    } else {
+        delete self->m_attributes;
+        self->m_attributes = nullptr;
+    }
     self->m_inStartTag = false;
 }
 

@@ -32,6 +32,8 @@ class pplSaxExpatParser
 
     bool IsMemoryAllocated() const { return m_parser != nullptr; }
     void SetHandler(PplSaxDocumentHandler* handler) { m_handler = handler; }
+    // See PplSaxParser::SetAttributeListReuse.
+    void SetAttributeListReuse(bool reuse) { m_reuseAttributes = reuse; }
     PplStatus Parse(const char* buffer, unsigned long length, bool isFinal);
     PplStatus Stop(PplStatus status);
 
@@ -57,7 +59,9 @@ class pplSaxExpatParser
 
     XML_Parser m_parser;
     PplSaxDocumentHandler* m_handler;  // not owned
-    pplSaxExpatAttrList* m_attributes; // owned; exists only during StartElement
+    // Owned; exists only during StartElement, or for good once made when reused (then
+    // wrapping nothing outside StartElement).
+    pplSaxExpatAttrList* m_attributes;
     void* m_userData;
     bool m_inElementText;     // inside an element's text
     bool m_inStartTag;        // a start tag is being reported
@@ -65,6 +69,7 @@ class pplSaxExpatParser
     bool m_parsing;           // inside Parse
     unsigned long m_maxPiece;
     int m_entityDeclarations; // entity declarations of the current document
+    bool m_reuseAttributes;
 };
 
 #endif

@@ -4,8 +4,8 @@
 # under qemu-user need (the arm64 libraries install beside the amd64 ones).
 set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libexpat1-dev libgtest-dev libgmock-dev
-      libbenchmark-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux iputils-ping wrk
-      gir1.2-gupnp-1.6 python3-gi"
+      libbenchmark-dev libhttp-parser-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux
+      iputils-ping wrk gir1.2-gupnp-1.6 python3-gi"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 if [ "${1:-}" = aarch64 ]; then

@@ -49,8 +49,8 @@ class UpnpGenericCP : public UpnpCpObserver, public upnpCpAttachedCP
     void NotifyStateChange(int) override {}
     int QueryAdvertisement(UpnpCpSsdpInfo*) override { return 0; }
     void NotifyAdvertisement(UpnpCpSsdpInfo*, void*) override {}
-    // Start copies the state manager's X-AV values to the SOAP client (and the GENA control
-    // point), after and so over what SetClientInfo handed them earlier.
+    // Start copies the state manager's X-AV values to the SOAP client and the GENA control
+    // point, after and so over what SetClientInfo handed them earlier.
     virtual int Start();
     virtual int Stop();
     // A new device tree for a pooled UDN (the caller's), or null with *error.

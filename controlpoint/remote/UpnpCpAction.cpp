@@ -43,7 +43,10 @@ UpnpCpSoapParam::UpnpCpSoapParam(const UpnpCpSoapParam& other) : UpnpCpSoapParam
         other.m_challenge);
 }
 
-UpnpCpSoapParam::~UpnpCpSoapParam() { freeDest(); }
+UpnpCpSoapParam::~UpnpCpSoapParam()
+{
+    freeDest();
+}
 
 void UpnpCpSoapParam::freeDest()
 {
@@ -78,7 +81,10 @@ UpnpCpAction::UpnpCpAction(const UpnpScpdAction* scpdAction, const UpnpCpSoapPar
 {
 }
 
-UpnpCpAction::~UpnpCpAction() { delete m_impl; }
+UpnpCpAction::~UpnpCpAction()
+{
+    delete m_impl;
+}
 
 upnpActionImpl* UpnpCpAction::getImpl(int* error)
 {

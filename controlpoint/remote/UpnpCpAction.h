@@ -22,8 +22,8 @@ class UpnpCpSoapParam
     ~UpnpCpSoapParam();
 
     // Replaces the destination copy (null when dest is null or a copy fails) and the rest.
-    void Set(const UpnpCpSoapDest* dest, UpnpSimulSoapClient* client, uint32_t soapId, char** errorDescription,
-             const char* text, char** challenge);
+    void Set(const UpnpCpSoapDest* dest, UpnpSimulSoapClient* client, uint32_t soapId,
+             char** errorDescription, const char* text, char** challenge);
     void Print() const {}
 
     UpnpCpSoapDest* m_pDest; // owned: host, path and service type copied

@@ -83,7 +83,10 @@ int UpnpCpDeviceFactory::GetDeviceExtIndex(const UpnpCpGenericDevice* device)
     return device != nullptr ? device->GetSlotIndex() : -1;
 }
 
-bool UpnpCpDeviceFactory::isAbsoluteURL(const char* url) { return url != nullptr && strncmp(url, "http://", 7) == 0; }
+bool UpnpCpDeviceFactory::isAbsoluteURL(const char* url)
+{
+    return url != nullptr && strncmp(url, "http://", 7) == 0;
+}
 
 upnpCpDeviceInfo* UpnpCpDeviceFactory::GetDescription(const upnpCpDiscovery& disc, int* error) const
 {
@@ -107,14 +110,16 @@ upnpCpDeviceInfo* UpnpCpDeviceFactory::GetDescriptionQRV(const upnpCpDiscovery& 
         *error = VASK_ERR_NO_MEMORY;
         return nullptr;
     }
-    if (getter->SetXAvPhysicalUnitInfo(physicalUnit.CStr()) != 0 || getter->SetXAvClientInfo(client.CStr()) != 0) {
+    if (getter->SetXAvPhysicalUnitInfo(physicalUnit.CStr()) != 0 ||
+        getter->SetXAvClientInfo(client.CStr()) != 0) {
         *error = UPNP_CP_ERR_RUNNING;
         return nullptr;
     }
     upnpCpDDCanceller canceller(getter.get());
     bool listed = m_cancellers != nullptr && m_cancellers->Add(&canceller) == 0;
     char* raw = nullptr;
-    int rc = getter->GetDescription(disc.GetLocation(), &raw, UpnpDescriptionGetter::m_DEVICE_DESCRIPTION_MAX);
+    int rc =
+        getter->GetDescription(disc.GetLocation(), &raw, UpnpDescriptionGetter::m_DEVICE_DESCRIPTION_MAX);
     if (listed) {
         m_cancellers->Remove(&canceller);
     }
@@ -156,7 +161,10 @@ upnpCpDeviceInfo* UpnpCpDeviceFactory::GetDescriptionQRV(const upnpCpDiscovery& 
     return info;
 }
 
-bool UpnpCpDeviceFactory::checkDescriptionStatus(int status, const char*, long*) const { return status == 0; }
+bool UpnpCpDeviceFactory::checkDescriptionStatus(int status, const char*, long*) const
+{
+    return status == 0;
+}
 
 void UpnpCpDeviceFactory::GetDescriptionFree(upnpCpDeviceInfo* info) const
 {
@@ -238,8 +246,10 @@ long UpnpCpDeviceFactory::createServiceInfo(const VaskArrayListT<UpnpDescService
             sameHostOrEmpty(service != nullptr ? service->eventSubURL : nullptr, host.get(), "event URL");
         const char* controlURL =
             sameHostOrEmpty(service != nullptr ? service->controlURL : nullptr, host.get(), "control URL");
-        const char* scpdURL = sameHostOrEmpty(service != nullptr ? service->SCPDURL : nullptr, host.get(), "SCPD URL");
-        UpnpCpServiceInfo* info = new (std::nothrow) UpnpCpServiceInfo(location, type, id, eventURL, controlURL, scpdURL);
+        const char* scpdURL =
+            sameHostOrEmpty(service != nullptr ? service->SCPDURL : nullptr, host.get(), "SCPD URL");
+        UpnpCpServiceInfo* info =
+            new (std::nothrow) UpnpCpServiceInfo(location, type, id, eventURL, controlURL, scpdURL);
         if (info != nullptr && !info->IsMemoryAllocated()) {
             delete info;
             info = nullptr;
@@ -263,8 +273,9 @@ long UpnpCpDeviceFactory::createServiceInfo(const VaskArrayListT<UpnpDescService
 
 UpnpCpGenericDevice* UpnpCpDeviceFactory::CreateDevice(upnpCpDeviceInfo* info, int index) const
 {
-    if (info == nullptr || info->devices == nullptr || info->count <= 0 || info->count > UPNP_DESC_DEVICE_SLOTS ||
-        index < 0 || index >= info->count || info->discovery == nullptr) {
+    if (info == nullptr || info->devices == nullptr || info->count <= 0 ||
+        info->count > UPNP_DESC_DEVICE_SLOTS || index < 0 || index >= info->count ||
+        info->discovery == nullptr) {
         return nullptr;
     }
     const int n = info->count;
@@ -273,7 +284,8 @@ UpnpCpGenericDevice* UpnpCpDeviceFactory::CreateDevice(upnpCpDeviceInfo* info, i
     bool claimed[UPNP_DESC_DEVICE_SLOTS] = {};
     for (int i = 0; i < n; ++i) {
         const UpnpDeviceExt& slot = info->devices[i];
-        if (slot.parent < -1 || slot.parent >= n || slot.childCount < 0 || slot.childCount > UPNP_DESC_DEVICE_SLOTS) {
+        if (slot.parent < -1 || slot.parent >= n || slot.childCount < 0 ||
+            slot.childCount > UPNP_DESC_DEVICE_SLOTS) {
             return nullptr;
         }
         for (int c = 0; c < slot.childCount; ++c) {
@@ -331,10 +343,10 @@ UpnpCpGenericDevice* UpnpCpDeviceFactory::CreateDevice(upnpCpDeviceInfo* info, i
         UpnpCpGenericDevice* device = devices[i];
         const UpnpDescDevice* desc = info->devices[i].device;
         if (desc == nullptr) {
-            if (device->setInfo(m_cp, 0, nullptr, nullptr, location, host.get(), nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                nullptr, nullptr, info->discovery->GetDeviceType(), info->discovery->GetUDN(),
-                                static_cast<long>(info->flags), i) != 0) {
+            if (device->setInfo(m_cp, 0, nullptr, nullptr, location, host.get(), nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 0, nullptr, nullptr, nullptr, info->discovery->GetDeviceType(),
+                                info->discovery->GetUDN(), static_cast<long>(info->flags), i) != 0) {
                 return deleteAll();
             }
             QrvDDExtInfo empty = {};
@@ -369,10 +381,11 @@ UpnpCpGenericDevice* UpnpCpDeviceFactory::CreateDevice(upnpCpDeviceInfo* info, i
                 }
             }
         }
-        if (device->setInfo(m_cp, m, infos.get(), desc->iconList, location, host.get(), nullptr, desc->friendlyName,
-                            desc->presentationURL, desc->manufacturer, desc->manufacturerURL, desc->modelDescription,
-                            desc->modelName, desc->modelNumber, desc->modelURL, desc->serialNumber, desc->UPC,
-                            desc->dlnaDocList, desc->dlnaDocCount, desc->dlnaCap, physicalUnit.get(), server.get(),
+        if (device->setInfo(m_cp, m, infos.get(), desc->iconList, location, host.get(), nullptr,
+                            desc->friendlyName, desc->presentationURL, desc->manufacturer,
+                            desc->manufacturerURL, desc->modelDescription, desc->modelName, desc->modelNumber,
+                            desc->modelURL, desc->serialNumber, desc->UPC, desc->dlnaDocList,
+                            desc->dlnaDocCount, desc->dlnaCap, physicalUnit.get(), server.get(),
                             desc->deviceType, desc->UDN, static_cast<long>(info->flags), i) != 0) {
             return deleteAll();
         }

@@ -50,8 +50,8 @@ class UpnpCpDeviceFactory
     virtual UpnpCpGenericDevice* createEmptyDevice(const char* text, unsigned int len) const;
     // One information per service in infos (entries the caller's); the violation bits of
     // the URLs; 0 with a null entry when an allocation failed.
-    virtual long createServiceInfo(const VaskArrayListT<UpnpDescService*>* services, int n, const char* location,
-                                   UpnpCpServiceInfo** infos) const;
+    virtual long createServiceInfo(const VaskArrayListT<UpnpDescService*>* services, int n,
+                                   const char* location, UpnpCpServiceInfo** infos) const;
     virtual bool checkDescriptionStatus(int status, const char* location, long* flags) const;
 
     void SetCancellerList(upnpCpCancellerList* list) { m_cancellers = list; }

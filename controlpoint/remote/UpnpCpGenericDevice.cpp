@@ -63,7 +63,8 @@ void freeKoplCodes(VaskArrayListT<X_KOPLCode*>* codes)
 
 // A copy of source into *target (created with capacity 1 when source exists); *count gets
 // the number copied. 0, 2000 (an entry could not be read), 2002.
-int copyStringList(const VaskArrayListT<VaskString>* source, VaskArrayListT<VaskString>** target, int32_t* count)
+int copyStringList(const VaskArrayListT<VaskString>* source, VaskArrayListT<VaskString>** target,
+                   int32_t* count)
 {
     *count = 0;
     if (source == nullptr) {
@@ -106,18 +107,19 @@ bool namesOtherHost(const char* url, const char* host)
 } // namespace
 
 UpnpCpGenericDevice::UpnpCpGenericDevice()
-    : m_initialised(false), m_location(nullptr), m_host(nullptr), m_macAddress(nullptr), m_friendlyName(nullptr),
-      m_presentationURL(nullptr), m_manufacturer(nullptr), m_modelDescription(nullptr), m_modelName(nullptr),
-      m_modelNumber(nullptr), m_deviceType(nullptr), m_UDN(nullptr), m_manufacturerURL(nullptr),
-      m_modelURL(nullptr), m_serialNumber(nullptr), m_UPC(nullptr), m_dlnaDoc(nullptr), m_dlnaDocList(nullptr),
-      m_dlnaDocCount(0), m_dlnaCap(nullptr), m_xAvPhysicalUnitInfo(nullptr), m_xAvServerInfo(nullptr),
-      m_protocolVersion(nullptr), m_mediaTypeCode(nullptr), m_deviceCapabilities(nullptr),
-      m_musicFunctionCode(nullptr), m_photoFunctionCode(nullptr), m_videoFunctionCode(nullptr),
-      m_standardCDSCount(0), m_standardCDSList(nullptr), m_standardDMRCount(0), m_standardDMRList(nullptr),
-      m_videoRoot(nullptr), m_musicRoot(nullptr), m_photoRoot(nullptr), m_aggregationFlags(nullptr),
-      m_koplVersion(nullptr), m_categoryCount(0), m_categoryInfoList(nullptr), m_blasterPortList(nullptr),
-      m_maxBGMCount(nullptr), m_koplCodeList(nullptr), m_koplCodeCount(0), m_videoAutoSyncContainer(nullptr),
-      m_wakeupOnLAN(nullptr), m_videoLiveTunerContainer(nullptr), m_trovelVersion(nullptr), m_trovelModeCount(0),
+    : m_initialised(false), m_location(nullptr), m_host(nullptr), m_macAddress(nullptr),
+      m_friendlyName(nullptr), m_presentationURL(nullptr), m_manufacturer(nullptr),
+      m_modelDescription(nullptr), m_modelName(nullptr), m_modelNumber(nullptr), m_deviceType(nullptr),
+      m_UDN(nullptr), m_manufacturerURL(nullptr), m_modelURL(nullptr), m_serialNumber(nullptr),
+      m_UPC(nullptr), m_dlnaDoc(nullptr), m_dlnaDocList(nullptr), m_dlnaDocCount(0), m_dlnaCap(nullptr),
+      m_xAvPhysicalUnitInfo(nullptr), m_xAvServerInfo(nullptr), m_protocolVersion(nullptr),
+      m_mediaTypeCode(nullptr), m_deviceCapabilities(nullptr), m_musicFunctionCode(nullptr),
+      m_photoFunctionCode(nullptr), m_videoFunctionCode(nullptr), m_standardCDSCount(0),
+      m_standardCDSList(nullptr), m_standardDMRCount(0), m_standardDMRList(nullptr), m_videoRoot(nullptr),
+      m_musicRoot(nullptr), m_photoRoot(nullptr), m_aggregationFlags(nullptr), m_koplVersion(nullptr),
+      m_categoryCount(0), m_categoryInfoList(nullptr), m_blasterPortList(nullptr), m_maxBGMCount(nullptr),
+      m_koplCodeList(nullptr), m_koplCodeCount(0), m_videoAutoSyncContainer(nullptr), m_wakeupOnLAN(nullptr),
+      m_videoLiveTunerContainer(nullptr), m_trovelVersion(nullptr), m_trovelModeCount(0),
       m_trovelModeList(nullptr), m_icons(nullptr), m_violation(0), m_parent(nullptr), m_children(nullptr),
       m_serviceCount(0), m_services(nullptr), m_slotIndex(0), m_daemonPath(VaskString::NONE),
       m_iconsFromText(false), m_iconsRead(0)
@@ -162,9 +164,9 @@ UpnpCpGenericDevice::UpnpCpGenericDevice(const char* text, unsigned int len) : U
             int width = 0;
             int height = 0;
             int depth = 0;
-            if (in.Restore(mimePresent) != 0 || (mimePresent && in.Restore(mime) != 0) || in.Restore(width) != 0 ||
-                in.Restore(height) != 0 || in.Restore(depth) != 0 || in.Restore(urlPresent) != 0 ||
-                (urlPresent && in.Restore(url) != 0)) {
+            if (in.Restore(mimePresent) != 0 || (mimePresent && in.Restore(mime) != 0) ||
+                in.Restore(width) != 0 || in.Restore(height) != 0 || in.Restore(depth) != 0 ||
+                in.Restore(urlPresent) != 0 || (urlPresent && in.Restore(url) != 0)) {
                 return;
             }
             UpnpIcon* icon = new (std::nothrow) UpnpIcon{nullptr, width, height, depth, nullptr};
@@ -201,25 +203,42 @@ UpnpCpGenericDevice::UpnpCpGenericDevice(const char* text, unsigned int len) : U
 
 void UpnpCpGenericDevice::freeFields()
 {
-    char** texts[] = {&m_location,          &m_host,
-                      &m_macAddress,        &m_friendlyName,
-                      &m_presentationURL,   &m_manufacturer,
-                      &m_modelDescription,  &m_modelName,
-                      &m_modelNumber,       &m_deviceType,
-                      &m_UDN,               &m_manufacturerURL,
-                      &m_modelURL,          &m_serialNumber,
-                      &m_UPC,               &m_dlnaCap,
-                      &m_xAvPhysicalUnitInfo, &m_xAvServerInfo,
-                      &m_protocolVersion,   &m_mediaTypeCode,
-                      &m_deviceCapabilities, &m_musicFunctionCode,
-                      &m_photoFunctionCode, &m_videoFunctionCode,
-                      &m_videoRoot,         &m_musicRoot,
-                      &m_photoRoot,         &m_aggregationFlags,
-                      &m_koplVersion,       &m_maxBGMCount,
-                      &m_videoAutoSyncContainer, &m_wakeupOnLAN,
-                      &m_videoLiveTunerContainer, &m_trovelVersion};
+    char** texts[] = {&m_location,
+                      &m_host,
+                      &m_macAddress,
+                      &m_friendlyName,
+                      &m_presentationURL,
+                      &m_manufacturer,
+                      &m_modelDescription,
+                      &m_modelName,
+                      &m_modelNumber,
+                      &m_deviceType,
+                      &m_UDN,
+                      &m_manufacturerURL,
+                      &m_modelURL,
+                      &m_serialNumber,
+                      &m_UPC,
+                      &m_dlnaCap,
+                      &m_xAvPhysicalUnitInfo,
+                      &m_xAvServerInfo,
+                      &m_protocolVersion,
+                      &m_mediaTypeCode,
+                      &m_deviceCapabilities,
+                      &m_musicFunctionCode,
+                      &m_photoFunctionCode,
+                      &m_videoFunctionCode,
+                      &m_videoRoot,
+                      &m_musicRoot,
+                      &m_photoRoot,
+                      &m_aggregationFlags,
+                      &m_koplVersion,
+                      &m_maxBGMCount,
+                      &m_videoAutoSyncContainer,
+                      &m_wakeupOnLAN,
+                      &m_videoLiveTunerContainer,
+                      &m_trovelVersion};
     for (char** text : texts) {
-        delete[] *text;
+        delete[] * text;
         *text = nullptr;
     }
     m_dlnaDoc = nullptr;
@@ -318,12 +337,13 @@ UpnpCpService* UpnpCpGenericDevice::createService(UpnpGenericCP* cp, UpnpCpServi
 int UpnpCpGenericDevice::setInfo(UpnpGenericCP* cp, int serviceCount, UpnpCpServiceInfo** infos,
                                  VaskArrayListT<UpnpIcon*>* icons, const char* location, const char* host,
                                  const char* mac, const char* friendlyName, const char* presentationURL,
-                                 const char* manufacturer, const char* manufacturerURL, const char* modelDescription,
-                                 const char* modelName, const char* modelNumber, const char* modelURL,
-                                 const char* serialNumber, const char* upc, const VaskArrayListT<VaskString>* dlnaDocs,
-                                 int dlnaDocCount, const char* dlnaCap, const char* xAvPhysicalUnitInfo,
-                                 const char* xAvServerInfo, const char* deviceType, const char* udn, long violation,
-                                 int slotIndex)
+                                 const char* manufacturer, const char* manufacturerURL,
+                                 const char* modelDescription, const char* modelName, const char* modelNumber,
+                                 const char* modelURL, const char* serialNumber, const char* upc,
+                                 const VaskArrayListT<VaskString>* dlnaDocs, int dlnaDocCount,
+                                 const char* dlnaCap, const char* xAvPhysicalUnitInfo,
+                                 const char* xAvServerInfo, const char* deviceType, const char* udn,
+                                 long violation, int slotIndex)
 {
     if (cp != nullptr) {
         m_daemonPath = cp->GetDaemonPath();
@@ -369,7 +389,8 @@ int UpnpCpGenericDevice::setInfo(UpnpGenericCP* cp, int serviceCount, UpnpCpServ
                 UPNP_LOG(UPNP_LOG_WARN, "icon %s left out: not on the description's host", source->url);
                 continue;
             }
-            UpnpIcon* icon = new (std::nothrow) UpnpIcon{nullptr, source->width, source->height, source->depth, nullptr};
+            UpnpIcon* icon =
+                new (std::nothrow) UpnpIcon{nullptr, source->width, source->height, source->depth, nullptr};
             if (icon == nullptr) {
                 return VASK_ERR_NO_MEMORY;
             }
@@ -408,7 +429,7 @@ int UpnpCpGenericDevice::setInfo(UpnpGenericCP* cp, int serviceCount, UpnpCpServ
         {&m_xAvServerInfo, xAvServerInfo, XAV_SERVER_MAX},
     };
     for (const Text& text : texts) {
-        delete[] *text.field;
+        delete[] * text.field;
         *text.field = safeCreateString(text.value, text.max);
         if (text.value != nullptr && *text.field == nullptr) {
             return VASK_ERR_NO_MEMORY;
@@ -457,7 +478,7 @@ int UpnpCpGenericDevice::setQrvInfo(const QrvDDExtInfo& info)
         {&m_trovelVersion, info.trovelVersion, EXT_TEXT_MAX},
     };
     for (const Text& text : texts) {
-        delete[] *text.field;
+        delete[] * text.field;
         *text.field = safeCreateString(text.value, text.max);
         if (text.value != nullptr && *text.field == nullptr) {
             return VASK_ERR_NO_MEMORY;
@@ -519,7 +540,10 @@ int UpnpCpGenericDevice::setChildren(UpnpCpGenericDeviceList* children)
     return 0;
 }
 
-void UpnpCpGenericDevice::setParent(UpnpCpGenericDevice* parent) { m_parent = parent; }
+void UpnpCpGenericDevice::setParent(UpnpCpGenericDevice* parent)
+{
+    m_parent = parent;
+}
 
 int UpnpCpGenericDevice::writeForm(VaskString& form) const
 {
@@ -536,8 +560,8 @@ int UpnpCpGenericDevice::writeForm(VaskString& form) const
             if (icon->mimeType != nullptr) {
                 out << static_cast<const char*>(icon->mimeType);
             }
-            out << static_cast<int>(icon->width) << static_cast<int>(icon->height) << static_cast<int>(icon->depth)
-                << (icon->url != nullptr);
+            out << static_cast<int>(icon->width) << static_cast<int>(icon->height)
+                << static_cast<int>(icon->depth) << (icon->url != nullptr);
             if (icon->url != nullptr) {
                 out << static_cast<const char*>(icon->url);
             }
@@ -625,12 +649,19 @@ bool UpnpCpGenericDevice::IsAvailable() const
 
 bool UpnpCpGenericDevice::IsEqual(const UpnpCpGenericDevice* other) const
 {
-    return other != nullptr && m_UDN != nullptr && other->m_UDN != nullptr && strcmp(m_UDN, other->m_UDN) == 0;
+    return other != nullptr && m_UDN != nullptr && other->m_UDN != nullptr &&
+           strcmp(m_UDN, other->m_UDN) == 0;
 }
 
-int UpnpCpGenericDevice::Update() const { return UPNP_ERR_INVALID; }
+int UpnpCpGenericDevice::Update() const
+{
+    return UPNP_ERR_INVALID;
+}
 
-int UpnpCpGenericDevice::GetChildCount() const { return m_children != nullptr ? m_children->GetCount() : 0; }
+int UpnpCpGenericDevice::GetChildCount() const
+{
+    return m_children != nullptr ? m_children->GetCount() : 0;
+}
 
 UpnpCpGenericDevice* UpnpCpGenericDevice::GetChild(int index) const
 {

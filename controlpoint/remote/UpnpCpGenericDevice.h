@@ -58,13 +58,14 @@ class UpnpCpGenericDevice
     virtual void addViolationCode(long code);
     // The service infos become the services' (or are deleted on failure).
     virtual int setInfo(UpnpGenericCP* cp, int serviceCount, UpnpCpServiceInfo** infos,
-                        VaskArrayListT<UpnpIcon*>* icons, const char* location, const char* host, const char* mac,
-                        const char* friendlyName, const char* presentationURL, const char* manufacturer,
-                        const char* manufacturerURL, const char* modelDescription, const char* modelName,
-                        const char* modelNumber, const char* modelURL, const char* serialNumber, const char* upc,
-                        const VaskArrayListT<VaskString>* dlnaDocs, int dlnaDocCount, const char* dlnaCap,
-                        const char* xAvPhysicalUnitInfo, const char* xAvServerInfo, const char* deviceType,
-                        const char* udn, long violation, int slotIndex);
+                        VaskArrayListT<UpnpIcon*>* icons, const char* location, const char* host,
+                        const char* mac, const char* friendlyName, const char* presentationURL,
+                        const char* manufacturer, const char* manufacturerURL, const char* modelDescription,
+                        const char* modelName, const char* modelNumber, const char* modelURL,
+                        const char* serialNumber, const char* upc, const VaskArrayListT<VaskString>* dlnaDocs,
+                        int dlnaDocCount, const char* dlnaCap, const char* xAvPhysicalUnitInfo,
+                        const char* xAvServerInfo, const char* deviceType, const char* udn, long violation,
+                        int slotIndex);
     virtual int setQrvInfo(const QrvDDExtInfo& info);
     // A new service (null when it cannot be made); takes info in every case.
     virtual UpnpCpService* createService(UpnpGenericCP* cp, UpnpCpServiceInfo* info);

@@ -39,7 +39,10 @@ UpnpCpGenericDeviceList::UpnpCpGenericDeviceList(int capacity)
     m_entities = new (std::nothrow) UpnpCpGenericDevice*[slots];
 }
 
-UpnpCpGenericDeviceList::~UpnpCpGenericDeviceList() { ClearInstanceExcept(nullptr); }
+UpnpCpGenericDeviceList::~UpnpCpGenericDeviceList()
+{
+    ClearInstanceExcept(nullptr);
+}
 
 UpnpCpGenericDevice* UpnpCpGenericDeviceList::GetElement(int index) const
 {

@@ -19,6 +19,7 @@ class UpnpCpGenericDeviceList
     int GetCount() const { return m_count; }
     UpnpCpGenericDevice* GetElement(int index) const; // null outside 0 .. count - 1
     int GetEntityCount() const { return m_entityCount; }
+    int GetCapacity() const { return m_capacity; }
     UpnpCpGenericDevice* GetEntityElement(int index) const;
     bool IsMemoryAllocated() const;
 

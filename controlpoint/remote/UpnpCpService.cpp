@@ -6,8 +6,8 @@
 #include <new>
 #include <string.h>
 
-#include "UpnpCpAction.h"
 #include "PplStatus.h"
+#include "UpnpCpAction.h"
 #include "UpnpCpStatus.h"
 #include "UpnpGenericCP.h"
 #include "UpnpScpd.h"
@@ -37,24 +37,26 @@ char* copyText(const char* text)
 // reader's own codes (a malformed document) count among them.
 bool isScpdReadError(int code)
 {
-    return code == VASK_ERR_INVALID || code == VASK_ERR_BUFFER_TOO_SMALL || code == VASK_ERR_CLOCK_BACKWARDS ||
-           (code >= VASK_ERR_ADDRESS && code <= VASK_ERR_MALFORMED) || code == VASK_ERR_RANGE ||
-           (code >= VASK_ERR_XML_FIRST && code <= VASK_ERR_XML_LAST) ||
+    return code == VASK_ERR_INVALID || code == VASK_ERR_BUFFER_TOO_SMALL ||
+           code == VASK_ERR_CLOCK_BACKWARDS || (code >= VASK_ERR_ADDRESS && code <= VASK_ERR_MALFORMED) ||
+           code == VASK_ERR_RANGE || (code >= VASK_ERR_XML_FIRST && code <= VASK_ERR_XML_LAST) ||
            (code >= PPL_STATUS_XML_FIRST && code <= PPL_STATUS_XML_LAST);
 }
 } // namespace
 
 UpnpCpService::UpnpCpService(UpnpGenericCP* cp, UpnpCpServiceInfo* info)
-    : m_info(info), m_soapClient(nullptr), m_cp(cp), m_lastError(nullptr), m_scpd(nullptr),
-      m_dest{nullptr, nullptr, 0, nullptr}, m_initialised(false), m_canceller(nullptr), m_madeFromText(false)
+    : m_info(info), m_soapClient(nullptr), m_cp(cp), m_lastError(nullptr),
+      m_scpd(nullptr), m_dest{nullptr, nullptr, 0, nullptr}, m_initialised(false), m_canceller(nullptr),
+      m_madeFromText(false)
 {
     initialise();
     applyInfo();
 }
 
 UpnpCpService::UpnpCpService(UpnpGenericCP* cp, upnpCpSerializer& reader)
-    : m_info(nullptr), m_soapClient(nullptr), m_cp(cp), m_lastError(nullptr), m_scpd(nullptr),
-      m_dest{nullptr, nullptr, 0, nullptr}, m_initialised(false), m_canceller(nullptr), m_madeFromText(true)
+    : m_info(nullptr), m_soapClient(nullptr), m_cp(cp), m_lastError(nullptr),
+      m_scpd(nullptr), m_dest{nullptr, nullptr, 0, nullptr}, m_initialised(false), m_canceller(nullptr),
+      m_madeFromText(true)
 {
     initialise();
     VaskString texts[6];
@@ -142,18 +144,36 @@ void UpnpCpService::applyInfo()
 
 int UpnpCpService::Serialize(upnpCpSerializer& out)
 {
-    out << (m_info != nullptr ? m_info->GetLocation() : nullptr) << GetServiceType() << GetServiceId() << GetEventSubURL()
-        << GetControlURL() << GetScpdURL();
+    out << (m_info != nullptr ? m_info->GetLocation() : nullptr) << GetServiceType() << GetServiceId()
+        << GetEventSubURL() << GetControlURL() << GetScpdURL();
     return 0;
 }
 
-const char* UpnpCpService::GetServiceType() const { return m_info != nullptr ? m_info->GetServiceType() : nullptr; }
-const char* UpnpCpService::GetServiceId() const { return m_info != nullptr ? m_info->GetServiceId() : nullptr; }
-const char* UpnpCpService::GetEventSubURL() const { return m_info != nullptr ? m_info->GetEventSubURL() : nullptr; }
-const char* UpnpCpService::GetControlURL() const { return m_info != nullptr ? m_info->GetControlURL() : nullptr; }
-const char* UpnpCpService::GetScpdURL() const { return m_info != nullptr ? m_info->GetScpdURL() : nullptr; }
+const char* UpnpCpService::GetServiceType() const
+{
+    return m_info != nullptr ? m_info->GetServiceType() : nullptr;
+}
+const char* UpnpCpService::GetServiceId() const
+{
+    return m_info != nullptr ? m_info->GetServiceId() : nullptr;
+}
+const char* UpnpCpService::GetEventSubURL() const
+{
+    return m_info != nullptr ? m_info->GetEventSubURL() : nullptr;
+}
+const char* UpnpCpService::GetControlURL() const
+{
+    return m_info != nullptr ? m_info->GetControlURL() : nullptr;
+}
+const char* UpnpCpService::GetScpdURL() const
+{
+    return m_info != nullptr ? m_info->GetScpdURL() : nullptr;
+}
 
-const UpnpCpError_* UpnpCpService::GetLastError() { return m_lastError; }
+const UpnpCpError_* UpnpCpService::GetLastError()
+{
+    return m_lastError;
+}
 
 void UpnpCpService::setLastError(const UpnpCpError_* error)
 {
@@ -164,7 +184,10 @@ void UpnpCpService::setLastError(const UpnpCpError_* error)
     m_lastError = const_cast<UpnpCpError_*>(error);
 }
 
-uint32_t UpnpCpService::GetSoapID() { return m_cp != nullptr ? m_cp->GetSoapID() : 0; }
+uint32_t UpnpCpService::GetSoapID()
+{
+    return m_cp != nullptr ? m_cp->GetSoapID() : 0;
+}
 
 void UpnpCpService::controlPointDestroyed()
 {
@@ -172,7 +195,10 @@ void UpnpCpService::controlPointDestroyed()
     m_soapClient = nullptr;
 }
 
-bool UpnpCpService::IsMemoryAllocated() const { return !(m_madeFromText && m_info == nullptr); }
+bool UpnpCpService::IsMemoryAllocated() const
+{
+    return !(m_madeFromText && m_info == nullptr);
+}
 
 int UpnpCpService::convertActionOutArgError(int code)
 {
@@ -248,7 +274,8 @@ UpnpCpAction* UpnpCpService::CreateAction(const char* name, const UpnpCpActionPa
     const UpnpScpdAction* scpdAction = m_scpd->FindAction(name);
     if (scpdAction == nullptr) {
         *error = UPNP_ERR_NO_ACTION;
-        UpnpCpError_* record = new (std::nothrow) UpnpCpError_{UPNP_ERR_NO_ACTION, copyText("Action not found in SCPD")};
+        UpnpCpError_* record =
+            new (std::nothrow) UpnpCpError_{UPNP_ERR_NO_ACTION, copyText("Action not found in SCPD")};
         if (record == nullptr) {
             *error = VASK_ERR_NO_MEMORY;
         } else {
@@ -256,7 +283,8 @@ UpnpCpAction* UpnpCpService::CreateAction(const char* name, const UpnpCpActionPa
         }
         return nullptr;
     }
-    UpnpCpSoapParam soapParam(&m_dest, m_soapClient, param.soapId, param.errorDescription, nullptr, param.challenge);
+    UpnpCpSoapParam soapParam(&m_dest, m_soapClient, param.soapId, param.errorDescription, nullptr,
+                              param.challenge);
     UpnpCpAction* action = new (std::nothrow) UpnpCpAction(scpdAction, soapParam);
     if (action == nullptr || !action->IsMemoryAllocated()) {
         delete action;

@@ -90,7 +90,7 @@ class UpnpCpService
     void initialise();
     void applyInfo();
 
-    UpnpCpServiceInfo* m_info; // owned
+    UpnpCpServiceInfo* m_info;         // owned
     UpnpSimulSoapClient* m_soapClient; // the control point's; null after controlPointDestroyed
     UpnpGenericCP* m_cp;               // borrowed
     UpnpCpError_* m_lastError;         // owned

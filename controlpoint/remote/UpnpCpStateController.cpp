@@ -4,7 +4,8 @@
 #include "UpnpCpStatus.h"
 #include "upnpCpStateManager.h"
 
-UpnpCpStateController::UpnpCpStateController() : m_manager(nullptr), m_initialised(false), m_path(VaskString::NONE)
+UpnpCpStateController::UpnpCpStateController()
+    : m_manager(nullptr), m_initialised(false), m_path(VaskString::NONE)
 {
 }
 
@@ -23,7 +24,10 @@ int UpnpCpStateController::Init(const char* path)
     return 0;
 }
 
-int UpnpCpStateController::Finish() { return m_initialised ? 0 : UPNP_CP_ERR_RUNNING; }
+int UpnpCpStateController::Finish()
+{
+    return m_initialised ? 0 : UPNP_CP_ERR_RUNNING;
+}
 
 int UpnpCpStateController::AddNwIf(const char* name)
 {

@@ -37,7 +37,10 @@ upnpCpActionImpl::upnpCpActionImpl(const UpnpScpdAction* scpd, UpnpCpSoapParam* 
 {
 }
 
-upnpCpActionImpl::~upnpCpActionImpl() { delete[] m_errorText; }
+upnpCpActionImpl::~upnpCpActionImpl()
+{
+    delete[] m_errorText;
+}
 
 UpnpCpError_* upnpCpActionImpl::GetError()
 {
@@ -63,14 +66,14 @@ int upnpCpActionImpl::convertError(int result, int upnpCode, const char* upnpDes
 {
     if (result == 0) {
         if (description != nullptr) {
-            delete[] *description;
+            delete[] * description;
             *description = nullptr;
         }
         return 0;
     }
     if (result == 500 && upnpCode != 0) {
         if (description != nullptr) {
-            delete[] *description;
+            delete[] * description;
             *description = copyText(upnpDescription);
             if (upnpDescription != nullptr && *description == nullptr) {
                 return VASK_ERR_NO_MEMORY;
@@ -79,7 +82,7 @@ int upnpCpActionImpl::convertError(int result, int upnpCode, const char* upnpDes
         return upnpCode;
     }
     if (description != nullptr) {
-        delete[] *description;
+        delete[] * description;
         *description = new (std::nothrow) char[kDescriptionSize];
         if (*description == nullptr) {
             return VASK_ERR_NO_MEMORY;
@@ -135,8 +138,8 @@ int upnpCpActionImpl::Send()
     int upnpCode = 0;
     const char* upnpDescription = nullptr;
     int result = client->SendRequest(id, dest->host, dest->port, dest->path, dest->serviceType,
-                                     getScpdAction()->GetName(), arguments.get(), static_cast<int>(count), &out,
-                                     &outCount, &upnpCode, &upnpDescription);
+                                     getScpdAction()->GetName(), arguments.get(), static_cast<int>(count),
+                                     &out, &outCount, &upnpCode, &upnpDescription);
     arguments.reset();
     int code = convertError(result, upnpCode, upnpDescription, m_param->m_errorDescription);
     m_errorCode = code;

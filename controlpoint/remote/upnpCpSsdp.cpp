@@ -36,10 +36,14 @@ upnpCpSsdp::upnpCpSsdp(const char* daemonPath) : m_pool(nullptr), m_path(daemonP
     }
 }
 
-bool upnpCpSsdp::IsInitialized() const { return m_pool != nullptr && m_pool->IsInitialized(); }
+bool upnpCpSsdp::IsInitialized() const
+{
+    return m_pool != nullptr && m_pool->IsInitialized();
+}
 
 UpnpCpGenericDevice* upnpCpSsdp::CreateDevice(const char* udn, const UpnpCpDeviceFactory* factory,
-                                              const char* typeFilter, int version, bool claimedOnly, int* error)
+                                              const char* typeFilter, int version, bool claimedOnly,
+                                              int* error)
 {
     int ignored = 0;
     if (error == nullptr) {
@@ -133,7 +137,8 @@ int upnpCpSsdp::addAllDiscoveries_NoLock(int rootSlot, upnpCpDeviceInfo* info, i
             }
             m_pool->Set_NoLock(slot, &record);
         } else {
-            if (record.SetInfo(desc->UDN, desc->deviceType, nullptr, root.GetLocation(), secondsLeft, nullptr) != 0) {
+            if (record.SetInfo(desc->UDN, desc->deviceType, nullptr, root.GetLocation(), secondsLeft,
+                               nullptr) != 0) {
                 continue;
             }
             record.SetIndex(static_cast<unsigned int>(i));
@@ -150,8 +155,8 @@ int upnpCpSsdp::addAllDiscoveries_NoLock(int rootSlot, upnpCpDeviceInfo* info, i
 }
 
 UpnpCpGenericDevice* upnpCpSsdp::createDevice_NoLock(const char* udn, const UpnpCpDeviceFactory* factory,
-                                                     upnpCpDeviceInfo* info, const char* typeFilter, int version,
-                                                     bool claimedOnly, int* error)
+                                                     upnpCpDeviceInfo* info, const char* typeFilter,
+                                                     int version, bool claimedOnly, int* error)
 {
     int rootSlot = 0;
     upnpCpDiscovery root;
@@ -188,7 +193,8 @@ UpnpCpGenericDevice* upnpCpSsdp::createDevice_NoLock(const char* udn, const Upnp
         // fetch, so it returns with its next announcement.
         int slot = 0;
         upnpCpDiscovery mine;
-        if (claimedOnly && m_pool->Find_NoLock(udn, &slot, &mine) && mine.GetStatus() == upnpCpDiscovery::CLAIMED) {
+        if (claimedOnly && m_pool->Find_NoLock(udn, &slot, &mine) &&
+            mine.GetStatus() == upnpCpDiscovery::CLAIMED) {
             upnpCpDiscovery freed;
             m_pool->Set_NoLock(slot, &freed);
         }
@@ -257,7 +263,8 @@ int upnpCpSsdp::getNewDeviceUDN(const char* typeFilter, int version, char* buffe
 
 bool upnpCpSsdp::IsDeviceTypeValid(const char* type, const char* filter, int version)
 {
-    if (type == nullptr || filter == nullptr || type[0] == '\0' || filter[0] == '\0' || type[0] != filter[0]) {
+    if (type == nullptr || filter == nullptr || type[0] == '\0' || filter[0] == '\0' ||
+        type[0] != filter[0]) {
         return false;
     }
     size_t p = 0;
@@ -294,7 +301,8 @@ bool upnpCpSsdp::IsAvailable(const char* udn)
     }
     m_pool->Expire_NoLock(&copy);
     upnpCpDiscovery::deviceStatus status = copy.GetStatus();
-    return status == upnpCpDiscovery::NEW || status == upnpCpDiscovery::KNOWN || status == upnpCpDiscovery::BACK;
+    return status == upnpCpDiscovery::NEW || status == upnpCpDiscovery::KNOWN ||
+           status == upnpCpDiscovery::BACK;
 }
 
 bool upnpCpSsdp::IsUpdated(const char* udn)

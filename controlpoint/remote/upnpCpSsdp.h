@@ -24,10 +24,11 @@ class upnpCpSsdp
     bool IsInitialized() const;
     // A new device tree (the caller's) for udn, or null with *error: 7005, 7551, 7552, 2002
     // or the description error.
-    UpnpCpGenericDevice* CreateDevice(const char* udn, const UpnpCpDeviceFactory* factory, const char* typeFilter,
-                                      int version, bool claimedOnly, int* error);
+    UpnpCpGenericDevice* CreateDevice(const char* udn, const UpnpCpDeviceFactory* factory,
+                                      const char* typeFilter, int version, bool claimedOnly, int* error);
     // The first new record that fits, claimed and made into a device; null when none.
-    UpnpCpGenericDevice* CreateNewDevice(const char* typeFilter, int version, const UpnpCpDeviceFactory* factory);
+    UpnpCpGenericDevice* CreateNewDevice(const char* typeFilter, int version,
+                                         const UpnpCpDeviceFactory* factory);
     bool IsAvailable(const char* udn);
     bool IsUpdated(const char* udn);
     int GetCount();

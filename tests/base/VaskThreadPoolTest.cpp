@@ -633,7 +633,10 @@ TEST(VaskThreadPoolTest, EndedThreadsAreReapedAndJoined)
         }
         StopAndJoin(pool);
         EXPECT_EQ(0u, pool.GetThreadCount());
-        EXPECT_EQ(baseline, ThreadsOfProcess());
+        // A joined thread can linger in /proc for a moment (under an emulator, the host thread
+        // ends after the guest's), and the baseline may hold one of an earlier test's.
+        EXPECT_TRUE(PirlWaitUntil([&] { return ThreadsOfProcess() <= baseline; }, 5000))
+            << "threads: " << ThreadsOfProcess() << ", before: " << baseline;
     }
     EXPECT_GT(factory.created.load(), 3);
     EXPECT_EQ(factory.created.load(), factory.destroyed.load());

@@ -394,3 +394,32 @@ TEST(VaskUtilStrings, EscapeCsvStopsAtWholeCharactersAndPairs)
 }
 
 } // namespace
+
+TEST(VaskUtilDeadline, MillisecondsUntilADeadlineAreWholeAndNeverNegative)
+{
+    struct Case {
+        PplTime now;
+        PplTime deadline;
+        int ms;
+    };
+    const Case cases[] = {
+        {{10, 0}, {10, 0}, 0},      // reached
+        {{11, 0}, {10, 999999}, 0}, // passed
+        {{10, 0}, {10, 999}, 0},    // less than a millisecond left
+        {{10, 0}, {10, 1000}, 1},
+        {{10, 500}, {12, 400}, 1999}, // rounded down
+        {{0, 0}, {2147483, 647000}, INT_MAX},
+        {{0, 0}, {4000000000LL, 0}, INT_MAX}, // far beyond the int range
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.ms, vaskUtilMsUntil(&c.deadline, &c.now)) << c.deadline.sec << "." << c.deadline.usec;
+    }
+    EXPECT_EQ(0, vaskUtilMsUntil(nullptr, &cases[0].now));
+    PplTime now;
+    ASSERT_EQ(PPL_STATUS_OK, PplGetTickTime(&now));
+    PplTime later = now;
+    PplTimeAddMSec(&later, 60000);
+    int left = vaskUtilMsUntil(&later);
+    EXPECT_GT(left, 50000);
+    EXPECT_LE(left, 60000);
+}

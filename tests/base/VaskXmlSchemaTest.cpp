@@ -632,3 +632,29 @@ TEST(VaskXmlSchema, EveryAllocationFailureIsReported)
     }
     EXPECT_GT(failures, 10);
 }
+
+// The reader's one filtered list is refilled for every element: elements with more
+// attributes than any before, and documents read one after the other, see only their own.
+TEST(VaskXmlSchema, FilteredListIsRefilledForEveryElement)
+{
+    const E::nodeDesc table[] = {
+        {1, 0, "root", ELEM, 1, 1, 1, 0},
+        {2, 1, "e", ELEM, 0, 0, 1, 8},
+        {3, 2, "k", ATTR, 0, 1, 0, 0},
+    };
+    Reader reader(table, 3);
+    reader.RegisterNameSpace("av", kAvUri);
+    std::string many = "<e";
+    std::string expected = "+1:root +2:e[a=1] -2 +2:e[";
+    for (int i = 0; i < 20; ++i) {
+        many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        expected += (i ? "," : "") + std::string("a") + std::to_string(i) + "=" + std::to_string(i);
+    }
+    many += " av:x=\"dropped\" k=\"kv\"/>";
+    expected += ",k=kv] +3:k -3=kv -2 +2:e -2 -1 ";
+    ASSERT_EQ(0, ReadDoc(reader, "<root><e a=\"1\"/>" + many + "<e/></root>"));
+    EXPECT_EQ(expected, reader.log);
+    reader.log.clear();
+    ASSERT_EQ(0, ReadDoc(reader, "<root><e k=\"2\" b=\"3\"/></root>"));
+    EXPECT_EQ("+1:root +2:e[k=2,b=3] +3:k -3=2 -2 -1 ", reader.log);
+}

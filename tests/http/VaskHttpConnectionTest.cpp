@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PirlFakeSocket.h"
 #include "VaskHttpClientConnection.h"
 #include "VaskHttpServerConnection.h"
 #include "VaskSocket.h"
@@ -276,4 +277,105 @@ TEST(VaskHttpConnectionSend, HeadLongerThan4096BytesGives2005)
     EXPECT_EQ(VASK_ERR_BUFFER_TOO_SMALL, conn.SendHeader(1000));
     EXPECT_TRUE(socket->wire.empty());
     conn.Close();
+}
+
+namespace
+{
+
+const char kRequestHead[] = "POST /control HTTP/1.1\r\n"
+                            "Host: 198.18.0.1:50001\r\n"
+                            "Content-Length: 11\r\n"
+                            "SOAPACTION: \"urn:x#Play\"\r\n"
+                            "X-Folded: one\r\n"
+                            "  two\r\n"
+                            "x-folded: three\r\n"
+                            "\r\n"
+                            "hello body!";
+
+} // namespace
+
+// The same head in pieces of every size: the lines parsed in the receive buffer come out
+// alike, and the body bytes that came with the head are served first.
+TEST(VaskHttpConnectionReceive, HeadInPiecesOfAnySize)
+{
+    const std::string wire = kRequestHead;
+    for (size_t piece : {size_t(1), size_t(2), size_t(7), size_t(64), wire.size()}) {
+        PirlFakeSocket* socket = new PirlFakeSocket;
+        for (size_t at = 0; at < wire.size(); at += piece) {
+            socket->AddPiece(wire.substr(at, piece), piece == 7 && at % 3 == 0);
+        }
+        VaskHttpServerConnection conn;
+        conn.Initialize(socket);
+        int result = conn.ReceiveHeader(1000);
+        if (piece == 7) {
+            // A receive that times out before a piece fails the head with its code.
+            EXPECT_EQ(VASK_ERR_TIMEOUT, result);
+            conn.Close();
+            continue;
+        }
+        ASSERT_EQ(VASK_OK, result) << piece;
+        VaskHttpRequest* request = conn.GetRequest();
+        EXPECT_STREQ("POST", request->GetMethod());
+        EXPECT_STREQ("/control", request->GetURI());
+        ASSERT_EQ(4u, request->Size());
+        EXPECT_STREQ("\"urn:x#Play\"", request->GetHeader("soapaction"));
+        EXPECT_STREQ("one two, three", request->GetHeader("X-FOLDED"));
+        EXPECT_EQ(11, conn.GetIncomingContentLength());
+        std::string body;
+        char buffer[5];
+        int64_t n = 0;
+        while (conn.ReceiveBody(buffer, sizeof buffer, &n, 1000) == VASK_OK && n > 0) {
+            body.append(buffer, size_t(n));
+        }
+        EXPECT_EQ("hello body!", body) << piece;
+        conn.Close();
+    }
+}
+
+// A body already in memory goes out with its head in one gathering send unless the
+// response is chunked; the count is of body bytes only.
+TEST(VaskHttpConnectionSend, HeadAndBodyInOneSend)
+{
+    struct Case {
+        const char* coding; // Transfer-Encoding of the response, null for none
+        int64_t budget;     // bytes the peer takes
+        int result;
+        int vectorSends;
+        size_t plainSends;
+        int64_t bodySent;
+        const char* bodyOnWire;
+    };
+    const Case cases[] = {
+        {nullptr, INT64_MAX, VASK_OK, 1, 0, 10, "0123456789"},
+        {"chunked", INT64_MAX, VASK_OK, 0, 4, 10, "A\r\n0123456789\r\n"},
+        {nullptr, 0, VASK_ERR_TIMEOUT, 1, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        PirlFakeSocket* socket = new PirlFakeSocket;
+        VaskHttpServerConnection conn;
+        conn.Initialize(socket);
+        socket->AddPiece("GET / HTTP/1.1\r\nAccept-Language: de\r\n\r\n");
+        ASSERT_EQ(VASK_OK, conn.ReceiveHeader(1000));
+        VaskHttpResponse* response = conn.GetResponse();
+        response->SetVersion(VASK_HTTP_VERSION_1_1);
+        response->SetStatusCode(200);
+        if (c.coding != nullptr) {
+            response->SetHeader("Transfer-Encoding", c.coding);
+        } else {
+            response->SetContentLengthHeader(10);
+        }
+        socket->budget = c.budget;
+        int64_t sent = -1;
+        EXPECT_EQ(c.result, conn.SendHeaderWithBody("0123456789", 10, &sent, 1000));
+        EXPECT_EQ(c.bodySent, sent);
+        EXPECT_EQ(c.vectorSends, socket->vectorSends);
+        EXPECT_EQ(c.plainSends, socket->sendLengths.size());
+        if (c.result == VASK_OK) {
+            size_t end = socket->wire.find("\r\n\r\n");
+            ASSERT_NE(std::string::npos, end);
+            EXPECT_NE(std::string::npos, socket->wire.find("Content-Language: en\r\n"));
+            EXPECT_EQ(c.bodyOnWire, socket->wire.substr(end + 4));
+        }
+        conn.Close();
+    }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VaskHttpHeaderLine.h"
+#include "VaskHttpRequest.h"
 #include "VaskHttpResponse.h"
 #include "VaskStatus.h"
 
@@ -282,6 +283,109 @@ TEST(VaskHttpHeaderTest, HeaderLineAndList)
     EXPECT_EQ(list.Get(300u), nullptr);
     list.RemoveAll(true);
     EXPECT_EQ(list.Size(), 0u);
+}
+
+// Heads parsed one after another into the same object: the reused lines and texts of one
+// head never show through in the next, and order, limits and first-of-name lookups hold.
+TEST(VaskHttpHeaderTest, ReusedHeadKeepsOrderLimitsAndFirstOfName)
+{
+    struct Case {
+        int distinct; // distinct field names, each sent twice with the second in upper case
+        const char* suffix;
+    };
+    const Case cases[] = {{3, "a"}, {299, "bb"}, {300, "c"}, {40, "ddd"}, {1, ""}};
+    VaskHttpResponse head;
+    for (const Case& c : cases) {
+        ASSERT_EQ(head.Initialize(), VASK_OK);
+        for (int i = 0; i < c.distinct; ++i) {
+            std::string line = "X-F" + std::to_string(i) + ": v" + std::to_string(i) + c.suffix;
+            ASSERT_EQ(head.ParseHeader(line.c_str()), VASK_OK) << line;
+        }
+        for (int i = 0; i < c.distinct; ++i) {
+            std::string line = "X-f" + std::to_string(i) + ": w";
+            ASSERT_EQ(head.ParseHeader(line.c_str()), VASK_OK) << line;
+        }
+        EXPECT_EQ(head.ParseHeader("X-Over: 1"), c.distinct == 300 ? VASK_ERR_TOO_MANY_FIELDS : VASK_OK);
+        ASSERT_EQ(head.Size(), unsigned(c.distinct == 300 ? 300 : c.distinct + 1));
+        for (int i = 0; i < c.distinct; ++i) {
+            std::string name = "x-F" + std::to_string(i);
+            std::string value = "v" + std::to_string(i) + c.suffix + ", w";
+            EXPECT_STREQ(head.Get(unsigned(i))->GetFieldName(), ("X-F" + std::to_string(i)).c_str());
+            EXPECT_STREQ(head.GetHeader(name.c_str()), value.c_str());
+            EXPECT_EQ(head.Get(unsigned(i))->GetFieldValueLength(), value.size());
+        }
+        EXPECT_EQ(head.GetHeader("X-F300"), nullptr);
+    }
+}
+
+// A value grown by many continuation lines, then joined by repeated fields while another
+// field's value lies after it.
+TEST(VaskHttpHeaderTest, LongJoinedValuesAreWhole)
+{
+    VaskHttpResponse head;
+    std::string expectedA = "0";
+    ASSERT_EQ(head.ParseHeader("A: 0"), VASK_OK);
+    for (int i = 1; i < 1500; ++i) {
+        std::string part = std::to_string(i);
+        ASSERT_EQ(head.ParseHeader((" " + part).c_str()), VASK_OK);
+        expectedA += " " + part;
+    }
+    std::string expectedB = "b";
+    ASSERT_EQ(head.ParseHeader("B: b"), VASK_OK);
+    for (int i = 1; i < 15; ++i) {
+        ASSERT_EQ(head.ParseHeader(("b: " + std::to_string(i)).c_str()), VASK_OK);
+        expectedB += ", " + std::to_string(i);
+        ASSERT_EQ(head.ParseHeader(("a: x" + std::to_string(i)).c_str()), VASK_OK);
+        ASSERT_EQ(head.ParseHeader("\ty"), VASK_OK); // continues the repeated field after ", "
+        expectedA += ", x" + std::to_string(i) + ", y";
+    }
+    EXPECT_EQ(expectedA, head.GetHeader("A"));
+    EXPECT_EQ(expectedB, head.GetHeader("B"));
+    EXPECT_EQ(head.Size(), 2u);
+}
+
+// Fields kept by the protection survive later heads, also when a later line joins them.
+TEST(VaskHttpHeaderTest, ProtectedFieldsSurviveLaterHeads)
+{
+    VaskHttpRequest head;
+    ASSERT_EQ(head.SetHeader("User-Agent", "kept/1.0"), VASK_OK);
+    ASSERT_EQ(head.ParseHeader("Accept: a"), VASK_OK);
+    head.SetHeaderProtection();
+    ASSERT_EQ(head.ParseHeader("accept: b"), VASK_OK); // joins the protected field
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(head.Initialize(false), VASK_OK);
+        for (int i = 0; i < 100; ++i) {
+            std::string line =
+                "R" + std::to_string(round) + "-" + std::to_string(i) + ": " + std::string(50, 'z');
+            ASSERT_EQ(head.ParseHeader(line.c_str()), VASK_OK);
+        }
+        EXPECT_STREQ(head.GetHeader("user-agent"), "kept/1.0");
+        EXPECT_STREQ(head.GetHeader("ACCEPT"), "a, b");
+        EXPECT_EQ(head.Size(), 102u);
+        EXPECT_EQ(head.GetHeader(("R" + std::to_string(round - 1) + "-0").c_str()), nullptr);
+    }
+    ASSERT_EQ(head.Initialize(true), VASK_OK);
+    EXPECT_EQ(head.GetHeader("User-Agent"), nullptr);
+    EXPECT_EQ(head.Size(), 0u);
+}
+
+// A line renamed through the list is found by its new name only.
+TEST(VaskHttpHeaderTest, RenamedLineIsFoundByItsNewName)
+{
+    VaskHttpHeaderLineList list;
+    VaskHttpHeaderLine* a = list.NewLine();
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->SetFieldName("Old"), VASK_OK);
+    ASSERT_EQ(list.Add(a), VASK_OK);
+    VaskHttpHeaderLine* b = new VaskHttpHeaderLine;
+    ASSERT_EQ(b->SetFieldName("Other"), VASK_OK);
+    ASSERT_EQ(list.Add(b), VASK_OK);
+    EXPECT_EQ(list.Get("old"), a);
+    ASSERT_EQ(a->SetFieldName("Other"), VASK_OK);
+    EXPECT_EQ(list.Get("Old"), nullptr);
+    EXPECT_EQ(list.Get("OTHER"), a); // the first of that name
+    list.RemoveAll(true);
+    EXPECT_EQ(list.Get("Other"), nullptr);
 }
 
 } // namespace

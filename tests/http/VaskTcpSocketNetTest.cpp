@@ -523,3 +523,75 @@ TEST(VaskTcpSocketNet, DescriptorsAbove1024WorkInEveryWait)
     client.CloseSocket();
     server.Close();
 }
+
+TEST(VaskTcpSocketNet, GatheringSendDeliversEveryPieceInOrderAndCountsPartialSends)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    Listener l;
+    VaskTcpSocket s(100);
+    ASSERT_EQ(VASK_OK, s.OpenSocket());
+    ASSERT_EQ(VASK_OK, s.ConnectSocket("127.0.0.1", l.Port(), 5000));
+    int server = l.AcceptOne();
+    ASSERT_GE(server, 0);
+
+    // A small head, an empty piece and 6 MiB of body against a slow reader: the one send
+    // is cut many times and resumed in the middle of pieces.
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6291456\r\n\r\n";
+    std::vector<char> body(6u << 20);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 13 + (i >> 11));
+    std::vector<char> expected(head.begin(), head.end());
+    expected.insert(expected.end(), body.begin(), body.end());
+    struct iovec pieces[3] = {{&head[0], head.size()}, {nullptr, 0}, {body.data(), body.size()}};
+    std::vector<char> got;
+    std::thread reader([&] {
+        std::vector<char> buf(65536);
+        while (got.size() < expected.size()) {
+            ssize_t n = recv(server, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buf.begin(), buf.begin() + n);
+            if (got.size() < (1u << 20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int64_t sent = 0;
+    EXPECT_EQ(VASK_OK, s.SendVectorWithTimeout(pieces, 3, &sent, 30000));
+    EXPECT_EQ(int64_t(expected.size()), sent);
+    reader.join();
+    EXPECT_TRUE(got == expected);
+
+    // Nobody reads now: the send times out with the count of what went out.
+    int64_t pending = 0;
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(VASK_ERR_TIMEOUT, s.SendVectorWithTimeout(pieces, 3, &pending, 300));
+    EXPECT_GE(MsSince(start), 250);
+    EXPECT_GT(pending, 0);
+    EXPECT_LT(pending, int64_t(expected.size()));
+
+    // A cancelled socket sends nothing.
+    EXPECT_EQ(VASK_OK, s.Cancel());
+    EXPECT_EQ(VASK_ERR_CANCELLED, s.SendVectorWithTimeout(pieces, 3, &pending, 300));
+    EXPECT_EQ(0, pending);
+    EXPECT_EQ(VASK_OK, s.ResetCancel());
+
+    close(server);
+    EXPECT_EQ(VASK_OK, s.CloseSocket());
+}
+
+TEST(VaskTcpSocketNet, SendToAPeerThatClosedGives2110)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    Pair p;
+    VaskTcpSocket s(100);
+    ASSERT_EQ(VASK_OK, s.SetSocket(p.a));
+    close(p.b);
+    p.b = -1;
+    std::string data(1 << 20, 'x');
+    int64_t sent = -1;
+    EXPECT_EQ(VASK_ERR_PEER_CLOSED, s.SendWithTimeout(data.data(), data.size(), &sent, 1000));
+    struct iovec piece = {&data[0], data.size()};
+    EXPECT_EQ(VASK_ERR_PEER_CLOSED, s.SendVectorWithTimeout(&piece, 1, &sent, 1000));
+    EXPECT_EQ(0, sent);
+    EXPECT_EQ(VASK_OK, s.CloseSocket());
+}

@@ -610,3 +610,75 @@ TEST(PplSaxAttrList, OwnedStorageHasAFixedCapacity)
     EXPECT_EQ(0, none.Length());
     EXPECT_EQ(nullptr, none.GetAttribute(0));
 }
+
+// One list serves every start tag: re-pointed at another array it counts that array's
+// pairs, forgets the objects returned before, and lookups never allocate.
+TEST(PplSaxAttrList, WrappedListIsRepointedAndLooksUpWithoutAllocating)
+{
+    const char* first[] = {"a", "1", "b", "2", nullptr, nullptr};
+    const char* second[] = {"c", "3", nullptr, nullptr};
+    PplSaxAttrListImpl list(first);
+    g_failAfter = 0; // the next allocation would fail
+    PplSaxAttr* byIndex = list.GetAttribute(1);
+    PplSaxAttr* byName = list.GetAttribute("a", 1);
+    bool allocated = g_failAfter.load() == -1;
+    g_failAfter = -1;
+    EXPECT_FALSE(allocated);
+    ASSERT_NE(nullptr, byIndex);
+    ASSERT_NE(nullptr, byName);
+    EXPECT_STREQ("2", byIndex->GetValue());
+    EXPECT_STREQ("1", byName->GetValue());
+    list.Wrap(second);
+    EXPECT_EQ(1, list.Length());
+    EXPECT_EQ(nullptr, list.GetAttribute(5)); // nothing returned since the re-pointing
+    EXPECT_EQ(nullptr, list.GetAttribute("zz", 2));
+    EXPECT_STREQ("c", list.GetAttribute(0)->GetName());
+    list.Wrap(nullptr);
+    EXPECT_EQ(0, list.Length());
+}
+
+TEST(PplSaxAttrList, ReserveEmptiesAndGrowsOwnStorage)
+{
+    PplSaxAttrListImpl list(2);
+    ASSERT_TRUE(list.IsMemoryAllocated());
+    EXPECT_EQ(0, list.AddAttribute("n1", "v1"));
+    ASSERT_TRUE(list.Reserve(1)); // room enough: kept, emptied
+    EXPECT_EQ(0, list.Length());
+    ASSERT_TRUE(list.Reserve(5));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(0, list.AddAttribute("n", "v"));
+    }
+    EXPECT_EQ(PPL_STATUS_INVALID, list.AddAttribute("n", "v"));
+    g_failAfter = 0;
+    EXPECT_FALSE(list.Reserve(50));
+    g_failAfter = -1;
+    EXPECT_EQ(0, list.Length());
+    EXPECT_EQ(0, list.AddAttribute("n", "v")); // the old storage stays usable
+    const char* pairs[] = {"a", "1", nullptr, nullptr};
+    PplSaxAttrListImpl wrapped(pairs);
+    EXPECT_FALSE(wrapped.Reserve(1));
+}
+
+// With the list reused, only the first start tag allocates it; every later start tag sees
+// its own attributes in the same list.
+TEST(PplSaxParser, ReusedAttributeListIsMadeOnceAndRepointed)
+{
+    PplSaxParser parser;
+    parser.SetAttributeListReuse(true);
+    Recorder failing;
+    parser.SetHandler(&failing);
+    g_failAfter = 0;
+    EXPECT_EQ(PPL_STATUS_NO_MEMORY, ParseAll(parser, "<a x=\"1\"/>"));
+    g_failAfter = -1;
+    EXPECT_EQ("{}", failing.log);
+
+    Recorder r;
+    parser.SetHandler(&r);
+    g_failAfter = 1; // the list may be made; any further allocation would fail
+    EXPECT_EQ(0, ParseAll(parser, "<a x=\"1\" y=\"2\"><b z=\"3\"/>t<c/></a>"));
+    EXPECT_EQ(0, ParseAll(parser, "<d w=\"4\"/>"));
+    bool second = g_failAfter.load() == -1;
+    g_failAfter = -1;
+    EXPECT_FALSE(second);
+    EXPECT_EQ("{<a x=1 y=2><b z=3></b><c></c></a>}{<d w=4></d>}", r.log);
+}

@@ -732,7 +732,8 @@ int upnpGenaDevice::HandleUnSubscribe(const char* path, const char* sid,
     if (!record.initialEventSent) {
         PplTime start;
         if (PplGetTickTime(&start) == PPL_STATUS_OK) {
-            for (;;) {
+            // Bounded by rounds as well, so a clock that stands still cannot hold the worker.
+            for (int round = 0; round < m_UNSUBSCRIBE_WAIT_MS / m_POLL_MS; ++round) {
                 PplThreadSleep(m_POLL_MS);
                 if (list->Get(sid, &record) != VASK_OK || record.initialEventSent) {
                     break;

@@ -11,6 +11,7 @@
 
 #include "PplInet.h"
 #include "PplSocket.h"
+#include "UpnpLog.h"
 #include "UpnpStatus.h"
 
 namespace
@@ -57,7 +58,11 @@ int upnpSsdpBase::initMulticastSendSocket(const UpnpAddress* entry, int* handle,
     bool ok = entry->ipAddress != nullptr && PplInetPToN(AF_INET, entry->ipAddress, &local.sin_addr) == 0;
     ok = ok && PplSetSockOpt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttlByte, sizeof ttlByte) == 0;
     ok = ok && PplSetSockOpt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0;
-    ok = ok && PplSetSockOpt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local.sin_addr, sizeof local.sin_addr) == 0;
+    if (ok) {
+        // Without the option (some emulators) the bound address below selects the interface.
+        PplStatus status = PplSocketSetMulticastInterface(fd, entry->ipAddress);
+        ok = status == PPL_STATUS_OK || status == PPL_STATUS_NOT_SUPPORTED;
+    }
     ok = ok && PplBind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
     if (!ok) {
         PplSocketClose(fd);
@@ -76,12 +81,17 @@ int upnpSsdpBase::initMulticastRecvSocket(const UpnpAddress* entry, int* handle)
     }
     int one = 1;
     bool ok = PplSetSockOpt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
-#ifdef IP_MULTICAST_ALL
-    // Without this a socket joined on one interface also gets the group traffic of the
-    // others, and the first-readable-interface rule would pick the wrong interface.
-    int zero = 0;
-    ok = ok && PplSetSockOpt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &zero, sizeof zero) == 0;
-#endif
+    if (ok) {
+        // Without this a socket joined on one interface also gets the group traffic of the
+        // others, and the first-readable-interface rule would pick the wrong interface. A
+        // system without the option (some emulators) still works on one interface.
+        PplStatus status = PplSocketSetMulticastAll(fd, 0);
+        ok = status == PPL_STATUS_OK || status == PPL_STATUS_NOT_SUPPORTED;
+        if (status == PPL_STATUS_NOT_SUPPORTED) {
+            UPNP_LOG(UPNP_LOG_WARN,
+                     "IP_MULTICAST_ALL is not supported: other interfaces' group traffic may arrive\n");
+        }
+    }
     ok = ok && PplBind(fd, reinterpret_cast<const sockaddr*>(&m_multicast), sizeof m_multicast) == 0;
     ok = ok && entry->ipAddress != nullptr &&
          PplSocketAddMembership(fd, m_MULTICAST_GROUP, entry->ipAddress) == PPL_STATUS_OK;

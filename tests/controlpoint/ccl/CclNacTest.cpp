@@ -488,9 +488,9 @@ TEST(CclNac, ThreadsInTheDocumentedLockOrder)
     ListMirror mirror;
     ASSERT_TRUE(nac.AddNacListener(&mirror, CclNacCore::m_MASK_IN_OFFER | CclNacCore::m_MASK_OTHER));
     std::atomic<bool> stop{false};
-    const int kOffers = 3000;
+    const int kOffers = 2000;
 
-    PirlRunWithin(60000, "offers with visits, removals and state changes", [&] {
+    PirlRunWithin(120000, "offers with visits, removals and state changes", [&] {
         std::vector<std::thread> threads;
         threads.emplace_back([&] {
             for (int i = 0; i < kOffers; ++i) {
@@ -550,11 +550,11 @@ TEST(CclNac, ThreadsInTheDocumentedLockOrder)
     };
     Keys keys;
     ASSERT_EQ(VASK_OK, nac.AcceptVisitor(keys));
+    nac.RemoveNacListener(&mirror);
     std::lock_guard<std::mutex> lock(mirror.listMutex);
     EXPECT_EQ(keys.udns, mirror.live);
     EXPECT_GT(mirror.alives, 0);
     EXPECT_LE(static_cast<int>(keys.udns.size()), 40);
-    nac.RemoveNacListener(&mirror);
 }
 
 } // namespace

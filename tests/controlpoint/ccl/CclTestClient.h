@@ -103,12 +103,11 @@ class Client : public CclAliveCommandClient, public CclByebyeCommandClient, publ
 
     void Dispose(CclAdvertisementCommand* command) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_disposed.push_back(command);
-            --m_pending;
-        }
         delete command;
+        // Told under the mutex: the waiting destructor may end the client right after.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_disposed.push_back(command);
+        --m_pending;
         m_cond.notify_all();
     }
     void CommandPerformed(CclAliveCommand& command, int error) override

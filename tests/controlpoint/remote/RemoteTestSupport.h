@@ -17,17 +17,20 @@ namespace remotetest
 const char kNs[] = "xmlns=\"urn:schemas-upnp-org:device-1-0\" xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\" "
                    "xmlns:av=\"urn:schemas-tavo-com:av\"";
 const char kServiceType[] = "urn:schemas-upnp-org:service:RenderingControl:1";
-const char kExt[] = "<av:X_QRV_DeviceInfo><av:X_QRV_Integration_Protocol_Version>1.0</"
-                    "av:X_QRV_Integration_Protocol_Version><av:X_QRV_MediaTypeCode>5</av:X_QRV_MediaTypeCode>"
-                    "<av:X_QRV_DeviceCapabilities>3</av:X_QRV_DeviceCapabilities><av:X_QRV_DeviceDetailCapabilities>"
-                    "<av:X_MusicFunctionCode>1</av:X_MusicFunctionCode><av:X_VideoFunctionCode>1"
-                    "</av:X_VideoFunctionCode></av:X_QRV_DeviceDetailCapabilities></av:X_QRV_DeviceInfo>";
+const char kExt[] =
+    "<av:X_QRV_DeviceInfo><av:X_QRV_Integration_Protocol_Version>1.0</"
+    "av:X_QRV_Integration_Protocol_Version><av:X_QRV_MediaTypeCode>5</av:X_QRV_MediaTypeCode>"
+    "<av:X_QRV_DeviceCapabilities>3</av:X_QRV_DeviceCapabilities><av:X_QRV_DeviceDetailCapabilities>"
+    "<av:X_MusicFunctionCode>1</av:X_MusicFunctionCode><av:X_VideoFunctionCode>1"
+    "</av:X_VideoFunctionCode></av:X_QRV_DeviceDetailCapabilities></av:X_QRV_DeviceInfo>";
 
 inline std::string Service(const std::string& scpd = "/scpd.xml", const std::string& control = "/ctl",
                            const std::string& event = "/evt", const std::string& type = kServiceType)
 {
-    return "<service><serviceType>" + type + "</serviceType><serviceId>urn:upnp-org:serviceId:RC</serviceId>"
-           "<SCPDURL>" + scpd + "</SCPDURL><controlURL>" + control + "</controlURL><eventSubURL>" + event +
+    return "<service><serviceType>" + type +
+           "</serviceType><serviceId>urn:upnp-org:serviceId:RC</serviceId>"
+           "<SCPDURL>" +
+           scpd + "</SCPDURL><controlURL>" + control + "</controlURL><eventSubURL>" + event +
            "</eventSubURL></service>";
 }
 
@@ -35,8 +38,8 @@ inline std::string Device(const std::string& udn, const std::string& inside, boo
                           const std::string& type = "urn:schemas-upnp-org:device:MediaRenderer:1")
 {
     return "<device><deviceType>" + type + "</deviceType><friendlyName>Name " + udn +
-           "</friendlyName><manufacturer>Maker</manufacturer>" + (withModel ? "<modelName>Box</modelName>" : "") +
-           "<UDN>" + udn + "</UDN>" + inside + "</device>";
+           "</friendlyName><manufacturer>Maker</manufacturer>" +
+           (withModel ? "<modelName>Box</modelName>" : "") + "<UDN>" + udn + "</UDN>" + inside + "</device>";
 }
 
 inline std::string Description(const std::string& rootDevice)
@@ -57,7 +60,8 @@ inline std::string ThreeDevices(const std::string& root = "uuid:root", bool ext 
 // One action SetVolume(in Channel, in DesiredVolume) and GetVolume(in Channel, out CurrentVolume).
 inline std::string Scpd()
 {
-    return "<?xml version=\"1.0\"?><scpd xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major>"
+    return "<?xml version=\"1.0\"?><scpd "
+           "xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major>"
            "<minor>0</minor></specVersion><actionList>"
            "<action><name>GetVolume</name><argumentList>"
            "<argument><name>Channel</name><direction>in</direction><relatedStateVariable>A_ARG_TYPE_Channel"
@@ -85,8 +89,9 @@ inline std::string VolumeResponse(const std::string& args)
 
 inline std::string Fault(int code, const std::string& text)
 {
-    std::string detail = "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" + std::to_string(code) +
-                         "</errorCode>" + (text.empty() ? "" : "<errorDescription>" + text + "</errorDescription>") +
+    std::string detail = "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" +
+                         std::to_string(code) + "</errorCode>" +
+                         (text.empty() ? "" : "<errorDescription>" + text + "</errorDescription>") +
                          "</UPnPError>";
     return PirlRoutePeer::Status(500, "Internal Server Error",
                                  SoapBody("<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError"
@@ -100,8 +105,8 @@ class ParsedDescription
   public:
     ParsedDescription(const std::string& location, const std::string& xml, const std::string& udn)
     {
-        m_record.SetInfo(udn.c_str(), "urn:schemas-upnp-org:device:MediaRenderer:1", nullptr, location.c_str(),
-                         1800, nullptr);
+        m_record.SetInfo(udn.c_str(), "urn:schemas-upnp-org:device:MediaRenderer:1", nullptr,
+                         location.c_str(), 1800, nullptr);
         m_status = m_parser.ParseQrvDescription(location.c_str(), xml.c_str(), &m_info.devices, &m_info.ext,
                                                 &m_info.count);
         m_info.discovery = &m_record;

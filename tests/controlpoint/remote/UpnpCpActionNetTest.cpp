@@ -73,10 +73,9 @@ class ActionNet : public DaemonFixture
     }
     UpnpCpService* NewService(const std::string& scpd = "/scpd.xml", const std::string& control = "/ctl")
     {
-        auto* info = new UpnpCpServiceInfo(m_peer.Url("/d.xml").c_str(), kServiceType, "id",
-                                           m_peer.Url("/evt").c_str(),
-                                           control.empty() ? "" : m_peer.Url(control).c_str(),
-                                           m_peer.Url(scpd).c_str());
+        auto* info = new UpnpCpServiceInfo(
+            m_peer.Url("/d.xml").c_str(), kServiceType, "id", m_peer.Url("/evt").c_str(),
+            control.empty() ? "" : m_peer.Url(control).c_str(), m_peer.Url(scpd).c_str());
         return new UpnpCpService(m_cp.get(), info);
     }
 
@@ -105,7 +104,8 @@ TEST_F(ActionNet, ResultsByTheDevicesAnswer)
         {"500 without fault body", {{PirlRoutePeer::Status(500, "Internal Server Error")}}, -1, nullptr, 0},
         {"404", {{PirlRoutePeer::Status(404, "Not Found")}}, 8404, "Internal code: 404", 0},
         {"405, then M-POST",
-         {{PirlRoutePeer::Status(405, "Method Not Allowed")}, {VolumeResponse("<CurrentVolume>7</CurrentVolume>")}},
+         {{PirlRoutePeer::Status(405, "Method Not Allowed")},
+          {VolumeResponse("<CurrentVolume>7</CurrentVolume>")}},
          0,
          nullptr,
          7},
@@ -181,7 +181,8 @@ TEST_F(ActionNet, CreationFailures)
     };
     const Case cases[] = {
         {"SCPD 404", PirlRoutePeer::Status(404, "Not Found"), "GetVolume", UPNP_CP_ERR_SCPD_FETCH},
-        {"malformed SCPD", PirlRoutePeer::Ok("<scpd><actionList><action>"), "GetVolume", UPNP_CP_ERR_SCPD_INVALID},
+        {"malformed SCPD", PirlRoutePeer::Ok("<scpd><actionList><action>"), "GetVolume",
+         UPNP_CP_ERR_SCPD_INVALID},
         {"missing action", PirlRoutePeer::Ok(Scpd()), "SetVolume", UPNP_ERR_NO_ACTION},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,10 @@ namespace
 
 const char kLocation[] = "http://127.0.0.1:4000/d.xml";
 
-std::string Str(const char* text) { return text != nullptr ? text : "(null)"; }
+std::string Str(const char* text)
+{
+    return text != nullptr ? text : "(null)";
+}
 
 // A device filled through setInfo with the given texts.
 struct Filled {
@@ -39,9 +42,9 @@ struct Filled {
     Filled(const char* friendlyName, const char* upc, VaskArrayListT<UpnpIcon*>* icons = nullptr)
     {
         rc = device->setInfo(nullptr, 0, nullptr, icons, kLocation, "127.0.0.1", "aabbccddeeff", friendlyName,
-                             nullptr, "Maker", nullptr, nullptr, "Box", nullptr, nullptr, nullptr, upc, nullptr, 0,
-                             nullptr, nullptr, nullptr, "urn:schemas-upnp-org:device:MediaRenderer:1", "uuid:x", 8,
-                             3);
+                             nullptr, "Maker", nullptr, nullptr, "Box", nullptr, nullptr, nullptr, upc,
+                             nullptr, 0, nullptr, nullptr, nullptr,
+                             "urn:schemas-upnp-org:device:MediaRenderer:1", "uuid:x", 8, 3);
     }
 };
 
@@ -259,7 +262,7 @@ TEST(UpnpCpGenericDevice, StaleIndexesOfAParseBuildNothing)
         int value;
     };
     const Case cases[] = {
-        {"parent beyond", 1, 0, 7}, {"child beyond", 0, 1, 9}, {"child twice", 0, 1, 2},
+        {"parent beyond", 1, 0, 7},       {"child beyond", 0, 1, 9},    {"child twice", 0, 1, 2},
         {"child count beyond", 0, 2, 40}, {"negative child", 0, 1, -3},
     };
     for (const Case& c : cases) {
@@ -292,14 +295,16 @@ TEST(UpnpCpGenericDevice, ServiceUrlsOnOtherHostsAndRelativeUrlsSetViolationBits
         {"relative event URL", Service("/scpd.xml", "/ctl", "//h:99999/e"), 1, false},
         {"relative SCPD URL", Service("//h:99999/s.xml"), 4, false},
         {"control URL on another host", Service("/scpd.xml", "http://198.18.0.7:4000/ctl"), 2, false},
-        {"SCPD URL on another host, case of the host ignored", Service("http://LOCALHOST:4000/s.xml"), 4, false},
+        {"SCPD URL on another host, case of the host ignored", Service("http://LOCALHOST:4000/s.xml"), 4,
+         false},
         {"event URL on another port", Service("/scpd.xml", "/ctl", "http://127.0.0.1:5000/e"), 0, false},
     };
     UpnpCpDeviceFactory factory(nullptr);
     for (const Case& c : cases) {
-        ParsedDescription parsed(kLocation, Description(Device("uuid:s", std::string(kExt) + "<serviceList>" +
-                                                                                 c.service + "</serviceList>")),
-                                 "uuid:s");
+        ParsedDescription parsed(
+            kLocation,
+            Description(Device("uuid:s", std::string(kExt) + "<serviceList>" + c.service + "</serviceList>")),
+            "uuid:s");
         ASSERT_EQ(0, parsed.Status()) << c.name;
         std::unique_ptr<UpnpCpGenericDevice> device(factory.CreateDevice(parsed.Info(), 0));
         ASSERT_NE(nullptr, device) << c.name;
@@ -308,10 +313,11 @@ TEST(UpnpCpGenericDevice, ServiceUrlsOnOtherHostsAndRelativeUrlsSetViolationBits
         EXPECT_EQ(c.initialised, device->GetService(0)->IsInitialized()) << c.name; // no control point
     }
     // A refused URL is stored as "": the service makes no SCPD.
-    ParsedDescription parsed(kLocation,
-                             Description(Device("uuid:s", "<serviceList>" + Service("http://198.18.0.7/s.xml") +
-                                                              "</serviceList>")),
-                             "uuid:s");
+    ParsedDescription parsed(
+        kLocation,
+        Description(
+            Device("uuid:s", "<serviceList>" + Service("http://198.18.0.7/s.xml") + "</serviceList>")),
+        "uuid:s");
     std::unique_ptr<UpnpCpGenericDevice> device(factory.CreateDevice(parsed.Info(), 0));
     ASSERT_NE(nullptr, device);
     EXPECT_EQ("", Str(device->GetService(0)->GetScpdURL()));
@@ -323,7 +329,8 @@ TEST(UpnpCpGenericDevice, RestoredDeviceHasAnEmptyChildList)
     Filled filled("F", "1");
     std::string form = FormOf(*filled.device);
     UpnpCpDeviceFactory factory(nullptr);
-    std::unique_ptr<UpnpCpGenericDevice> device(factory.CreateDevice(form.c_str(), static_cast<unsigned>(form.size())));
+    std::unique_ptr<UpnpCpGenericDevice> device(
+        factory.CreateDevice(form.c_str(), static_cast<unsigned>(form.size())));
     ASSERT_NE(nullptr, device);
     EXPECT_EQ(0, device->GetChildCount());
     EXPECT_NE(nullptr, device->GetChildren());
@@ -349,6 +356,7 @@ TEST(UpnpCpGenericDeviceList, ViewsAndBounds)
     UpnpCpGenericDeviceList empty(4);
     EXPECT_TRUE(empty.IsMemoryAllocated());
     EXPECT_EQ(0, empty.GetCount());
+    EXPECT_EQ(4, empty.GetCapacity());
 }
 
 TEST(UpnpCpService, TextFormAndHelpers)

@@ -144,7 +144,8 @@ TEST_F(GenericCPNet, RefusedDescriptionsAndFailedFetches)
         int error;
     };
     const Case cases[] = {
-        {"no modelName (4302)", PirlRoutePeer::Ok(Description(Device("uuid:r", "", false))), UPNP_CP_ERR_DESCRIPTION},
+        {"no modelName (4302)", PirlRoutePeer::Ok(Description(Device("uuid:r", "", false))),
+         UPNP_CP_ERR_DESCRIPTION},
         {"not a description", PirlRoutePeer::Ok("<html/>"), UPNP_CP_ERR_DESCRIPTION},
         {"404", PirlRoutePeer::Status(404, "Not Found"), 404},
     };
@@ -213,12 +214,13 @@ TEST_F(GenericCPNet, ExtensionRecordAndUrlsOnOtherHosts)
     ASSERT_TRUE(other.IsListening());
     std::string service = Service(other.Url("/scpd.xml"), other.Url("/ctl"), "/evt");
     m_peer.Set("/d.xml", PirlRoutePeer::Ok(ThreeDevices("uuid:x", false)));
-    m_peer.Set("/o.xml", PirlRoutePeer::Ok(Description(
-                             Device("uuid:o", std::string(kExt) + "<iconList><icon><mimetype>image/png</mimetype>"
-                                                                  "<width>1</width><height>1</height><depth>8</depth>"
-                                                                  "<url>" + other.Url("/i.png") +
-                                                  "</url></icon></iconList><serviceList>" + service +
-                                                  "</serviceList>"))));
+    m_peer.Set("/o.xml", PirlRoutePeer::Ok(Description(Device(
+                             "uuid:o", std::string(kExt) +
+                                           "<iconList><icon><mimetype>image/png</mimetype>"
+                                           "<width>1</width><height>1</height><depth>8</depth>"
+                                           "<url>" +
+                                           other.Url("/i.png") + "</url></icon></iconList><serviceList>" +
+                                           service + "</serviceList>"))));
     AddRecord("uuid:x", m_peer.Url("/d.xml"));
     AddRecord("uuid:o", m_peer.Url("/o.xml"));
     int error = 0;
@@ -256,7 +258,8 @@ TEST_F(GenericCPNet, RefreshTargetsAndMx)
         bool searches;
     };
     const Case cases[] = {
-        {"service type", 1, "urn:schemas-upnp-org:service:ContentDirectory:1", UPNP_CP_ERR_SERVICE_SEARCH, false},
+        {"service type", 1, "urn:schemas-upnp-org:service:ContentDirectory:1", UPNP_CP_ERR_SERVICE_SEARCH,
+         false},
         {"MX -1", -1, nullptr, 0, false},
         {"MX -2", -2, nullptr, UPNP_CP_ERR_REFRESH_MX, false},
         {"MX 121", 121, nullptr, VASK_ERR_INVALID, false},
@@ -400,6 +403,22 @@ TEST_F(GenericCPNet, StopEndsASearchAndAStalledFetch)
     EXPECT_EQ(nullptr, device);
     EXPECT_EQ(VASK_ERR_CANCELLED, error);
     delete device;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GenericCPNet, ADaemonStoppedFirstLeavesNothingToDetach)
+{
+    StateObserver observer;
+    m_cp->SetObserver(&observer);
+    PirlRunWithin(20000, "daemon stop", [this] { m_daemon.Stop(); });
+    EXPECT_EQ(std::vector<int>({2}), observer.States());
+    EXPECT_EQ(0, m_cp->Stop());
+    EXPECT_EQ(UPNP_ERR_NOT_INITIALISED, m_cp->Start()) << "no daemon of that path";
+    m_cp->SetObserver(nullptr);
 }
 
 } // namespace

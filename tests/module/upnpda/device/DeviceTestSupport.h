@@ -4,7 +4,11 @@
 #ifndef DEVICE_TEST_SUPPORT_H
 #define DEVICE_TEST_SUPPORT_H
 
+#include <errno.h>
+#include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -21,6 +25,8 @@ namespace devtest
 {
 
 const char kServiceType[] = "urn:schemas-pirl-test:service:Probe:1";
+
+
 
 inline std::string Description(const char* udn = "uuid:6a1f7c52-0d9e-4c11-9a55-0a0b0c0d0e01",
                                const char* name = "Probe device")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../../demo/PirlDemoSwitch.h"
+#include "DeviceTestSupport.h"
 #include "PirlVethPeer.h"
 
 namespace

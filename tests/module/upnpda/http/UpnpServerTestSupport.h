@@ -13,6 +13,7 @@
 
 #include "../../../http/NurbHttpServerTestSupport.h"
 
+
 namespace upnptest
 {
 

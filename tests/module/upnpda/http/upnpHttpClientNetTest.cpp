@@ -485,6 +485,7 @@ TEST_F(upnpHttpClientNetTest, SubscribeCallbackFollowsTheLocalAddress)
         0, system("ip addr add 127.0.0.2/32 dev lo 2>/dev/null || ip addr show dev lo | grep -q 127.0.0.2"));
     UpnpGenaControlPoint cp;
     const UpnpAddress addresses[] = {{"127.0.0.1", 50001}, {"127.0.0.2", 50002}};
+    ASSERT_EQ(0, cp.Initialize(1));
     ASSERT_EQ(0, cp.Start(addresses, 2, nullptr));
 
     struct Case {
@@ -517,8 +518,10 @@ TEST_F(upnpHttpClientNetTest, SubscribeCallbackFollowsTheLocalAddress)
     }
 
     // A local address the control point does not serve: refused before anything is sent.
+    ASSERT_EQ(0, cp.Stop()); // Start runs the callback server on these addresses
     UpnpGenaControlPoint other;
     const UpnpAddress only[] = {{"127.0.0.2", 50002}};
+    ASSERT_EQ(0, other.Initialize(1));
     ASSERT_EQ(0, other.Start(only, 1, nullptr));
     Peer peer({{Peer::ReadHead()}});
     upnpHttpClient client;

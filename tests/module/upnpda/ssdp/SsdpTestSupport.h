@@ -5,6 +5,7 @@
 #define SSDP_TEST_SUPPORT_H
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -106,7 +107,8 @@ class UdpSocket
         inet_pton(AF_INET, interfaceIp.c_str(), &a);
         unsigned char loop = 1;
         setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
-        return setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0;
+        // Emulators without the option: the route of the group (on lo in these tests) decides.
+        return setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0 || errno == ENOPROTOOPT;
     }
     bool SendTo(const std::string& text, const sockaddr_in& to)
     {

@@ -3,9 +3,12 @@
 // searches from outside the receiving interface's subnet get no answer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 
+#include "PplSocket.h"
 #include "SsdpDescriptions.h"
 #include "SsdpTestSupport.h"
 #include "UpnpStatus.h"
@@ -107,6 +110,16 @@ int CountAlive(UpnpCpSsdpInfo* info, void*)
 
 TEST_F(SsdpTwoHostsNet, ControlPointOnTwoInterfacesHearsAnAliveOnce)
 {
+    {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        const PplStatus status = PplSocketSetMulticastAll(fd, 0);
+        close(fd);
+        if (status == PPL_STATUS_NOT_SUPPORTED) {
+            GTEST_SKIP() << "IP_MULTICAST_ALL is not supported here (qemu-user lacks it): every receive socket "
+                            "gets the group traffic of both interfaces";
+        }
+    }
     upnpSsdpControlPoint cp(CountAlive);
     UpnpAddress list[] = {{kLo, -1}, {m_peer.LocalAddr().c_str(), -1}};
     ASSERT_EQ(0, cp.Start(list, 2, 4));
