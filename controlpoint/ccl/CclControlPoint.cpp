@@ -18,7 +18,6 @@
 #include "CclThreadPoolExecutor.h"
 #include "UpnpCpSsdpInfo.h"
 #include "UpnpCpStatus.h"
-#include "UpnpGenaControlPoint.h"
 #include "UpnpGenericCP.h"
 #include "UpnpLog.h"
 #include "VaskStatus.h"
@@ -47,11 +46,6 @@ CclControlPoint::CclControlPoint(UpnpGenericCP& genericCP, CclNac& nac, CclDevic
       m_activated(false), m_waiting(false), m_nacRegistered(false)
 {
     PplSemInit(&m_disposal, 0);
-    // The generic control point starts its GENA callback server on state 1 but never gives
-    // it a table; without one the start is refused. A second Initialize is refused harmlessly.
-    if (UpnpGenaControlPoint* gena = m_genericCP.GetGenaControlPoint()) {
-        gena->Initialize(m_GENA_SLOTS);
-    }
     // Outside the device-list mutex: the table's listener mutex comes before it.
     m_nacRegistered = m_nac.AddNacListener(this, CclNacCore::m_MASK_OTHER);
     m_genericCP.SetObserver(this);

@@ -54,7 +54,6 @@ class CclControlPoint : public CclRejectedExecutionListener,
 {
   public:
     static constexpr int m_DEFAULT_PENDING_LIMIT = 128;
-    static constexpr unsigned int m_GENA_SLOTS = 128; // subscriptions the GENA table holds
 
     // Registers with the table (mask 2) and as the generic control point's observer, both
     // outside the device-list mutex.
