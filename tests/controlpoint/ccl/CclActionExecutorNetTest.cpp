@@ -150,21 +150,22 @@ TEST_F(ActionExecutorNet, DirectorTearsDownWithTrafficInFlight)
     m_cp->Stop();
     m_cp.reset();
     ssdptest::UdpSocket sender;
+    ASSERT_TRUE(sender.Bind("127.0.0.1", 0));
     ASSERT_TRUE(sender.SetMulticastInterface("127.0.0.1"));
     RealBuilder builder("", true);
     CclControlPointDirector director(&builder);
     CclControlPoint* cp = director.ConstructControlPoint();
     ASSERT_NE(nullptr, cp);
-    ASSERT_EQ(0, builder.Generic()->Start());
+    EXPECT_EQ(0, builder.Generic()->Start());
     for (int i = 0; i < 6; ++i) {
         const std::string udn = "uuid:t-" + std::to_string(i);
         m_peer.Set(
             "/t" + std::to_string(i) + ".xml",
             {{PirlRoutePeer::Ok(Description(Device(udn, "<serviceList>" + Service() + "</serviceList>"))),
               i % 2 == 0 ? 0 : -1}});
-        ASSERT_TRUE(sender.SendToGroup(NotifyAlive(udn, m_peer.Url("/t" + std::to_string(i) + ".xml"))));
+        EXPECT_TRUE(sender.SendToGroup(NotifyAlive(udn, m_peer.Url("/t" + std::to_string(i) + ".xml"))));
     }
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         PirlWaitUntil([&] { return m_peer.Requests("/t1.xml") + m_peer.Requests("/t0.xml") >= 1; }, 20000));
     cp->RequestMSearch(2, nullptr);
     PirlRunWithin(30000, "DestructControlPoint", [&] { director.DestructControlPoint(cp); });

@@ -37,6 +37,8 @@ class CclControlPointNet : public remotetest::DaemonFixture
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        // Bound to lo's address: where the emulator lacks IP_MULTICAST_IF, that picks lo.
+        ASSERT_TRUE(m_sender.Bind("127.0.0.1", 0));
         ASSERT_TRUE(m_sender.SetMulticastInterface("127.0.0.1"));
         ASSERT_TRUE(m_searches.JoinGroup("127.0.0.1"));
         m_recorder.reset(new ssdptest::Recorder(m_searches));
