@@ -235,7 +235,8 @@ TEST_F(CclGenaSubscriptionManagerNetTest, SubscribeSchedulesRenewalAndEventsArri
     ASSERT_TRUE(waitState(sub, 1));
     ASSERT_TRUE(PirlWaitUntil([&] { return m_timer.Delays().size() == 1; }, 20000));
     EXPECT_EQ(1799000, m_timer.Delays()[0]);
-    EXPECT_NE(nullptr, sub->GetTimerTask());
+    EXPECT_TRUE(
+        PirlWaitUntil([&] { return sub->GetTimerTask() != nullptr; }, 20000)); // recorded after Schedule
     EXPECT_EQ(1, countWith(peer.Heads(), "TIMEOUT: Second-300"));
 
     EXPECT_EQ(200, sendNotify("uuid:m-1", 0, "7"));
