@@ -236,6 +236,10 @@ void BM_DiscoveryToActive(benchmark::State& state)
         group.sin_family = AF_INET;
         group.sin_port = htons(1900);
         inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+        // The start's own M-SEARCH counts against the pending limit of 128: let it finish.
+        for (int waited = 0; waited < 10000 && cp->GetPendingCount() > 0; waited += 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < devices; ++i) {
             const std::string udn = "uuid:bench-" + std::to_string(i);
