@@ -27,4 +27,13 @@ enum {
 
 // ---- ccl: application control point (9801-9805) ----
 
+// Application codes of the control-point core, each for a device-side failure class.
+enum {
+    UPNP_CP_ERR_CCL_REFUSED = 9801,         // the device refused the connection
+    UPNP_CP_ERR_CCL_CONNECT_TIMEOUT = 9802, // connecting to the device timed out
+    UPNP_CP_ERR_CCL_TIMEOUT = 9803,         // the device did not answer in time
+    UPNP_CP_ERR_CCL_FORBIDDEN = 9804,       // the device answered 403
+    UPNP_CP_ERR_CCL_SERVER_ERROR = 9805,    // the device failed (500, or receive failed or closed)
+};
+
 #endif

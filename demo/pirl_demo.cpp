@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "NurbHttpClient.h"
 #include "NurbHttpServer.h"
@@ -17,6 +18,7 @@
 #include "PplLog.h"
 #include "PplThread.h"
 #include "PplTime.h"
+#include "PirlDemoControlPoint.h"
 #include "PirlDemoSwitch.h"
 #include "UpnpSimulSoapClient.h"
 #include "VaskISO8601Format.h"
@@ -186,6 +188,19 @@ int HostSwitch(const char* address, int serveSeconds)
 
 int main(int argc, char** argv)
 {
+    // pirl_demo cp [--seconds N] [--interface NAME]...: the application control point alone.
+    if (argc > 1 && strcmp(argv[1], "cp") == 0) {
+        int seconds = 5;
+        std::vector<std::string> interfaces;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            if (strcmp(argv[i], "--seconds") == 0) {
+                seconds = atoi(argv[i + 1]);
+            } else if (strcmp(argv[i], "--interface") == 0) {
+                interfaces.push_back(argv[i + 1]);
+            }
+        }
+        return pirldemo::RunControlPoint(seconds > 0 ? seconds : 5, interfaces);
+    }
     // pirl_demo [address [--serve seconds]]
     const char* address = argc > 1 ? argv[1] : "127.0.0.1";
     const int serveSeconds = argc > 3 && strcmp(argv[2], "--serve") == 0 ? atoi(argv[3]) : 0;

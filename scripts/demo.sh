@@ -2,7 +2,10 @@
 # Installs what is missing, builds the library and runs the demo in a private network
 # namespace. There the demo's switch device is hosted on one end of a veth pair
 # (198.18.0.1); from a second namespace on the far end (198.18.0.2) an independent control
-# point (GUPnP) finds it by SSDP, reads its description and SCPD and calls GetStatus.
+# point (GUPnP) finds it by SSDP, reads its description and SCPD and calls GetStatus; then
+# our own application control point, also on the far end, lists it, calls GetStatus and
+# prints the first event of its subscription. `pirl_demo cp --seconds 5` runs that control
+# point alone on the network it is started in.
 set -e
 cd "$(dirname "$0")/.."
 if [ "${PIRL_NETNS:-}" != 1 ]; then
@@ -28,7 +31,8 @@ for i in $(seq 100); do
     sleep 0.05
 done
 
-build/release/demo/pirl_demo 198.18.0.1 --serve 60 &
+bin=${PIRL_DEMO_BIN:-build/release/demo/pirl_demo}
+"$bin" 198.18.0.1 --serve 60 &
 demo=$!
 for i in $(seq 200); do
     ss -ltn | grep -q "198.18.0.1:49152" && break
@@ -40,9 +44,15 @@ peer "/usr/bin/python3 tests/fixtures/gupnp_probe.py --interface pirl0b \
       --device-type urn:schemas-upnp-org:device:BinaryLight:1 \
       --service-type urn:schemas-upnp-org:service:SwitchPower:1 \
       --action GetStatus --out ResultStatus --expect 1" || probe=$?
+echo "== from the far end, our application control point lists the devices"
+cp_rc=0
+peer "ip route replace 224.0.0.0/4 dev pirl0b; $bin cp --seconds 5 --interface pirl0b" >build/demo-cp.out 2>&1 || cp_rc=$?
+cat build/demo-cp.out
+grep -q "ResultStatus=1" build/demo-cp.out && grep -q "^event from " build/demo-cp.out || cp_rc=1
 kill -TERM "$demo"
 rc=0
 wait "$demo" || rc=$?
 demo=""
 [ "$probe" = 0 ] || { echo "the control point's check failed ($probe)"; exit 1; }
+[ "$cp_rc" = 0 ] || { echo "our control point did not list, call and hear the switch ($cp_rc)"; exit 1; }
 exit $rc

@@ -1,0 +1,217 @@
+// The whole control-point side against our own hosted device on a second host (the far end
+// of a veth pair): discovery into the device list, an action under the device-list mutex,
+// a subscription through the builder and the manager with its initial and later events,
+// kept while our interface is down and dropped when it comes up (records go to 2).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "../../../demo/PirlDemoSwitch.h"
+#include "CclCpTestSupport.h"
+#include "CclGenaBlockingQueue.h"
+#include "CclGenaSubscriptionBuilder.h"
+#include "CclGenaSubscriptionManager.h"
+#include "CclGenaTestSupport.h"
+#include "CclGenaThreadPoolExecutor.h"
+#include "PirlTestWait.h"
+#include "PirlVethPeer.h"
+#include "PplLog.h"
+#include "UpnpArgumentsConverter.h"
+#include "UpnpCpGenericAction.h"
+#include "UpnpCpGenericDevice.h"
+#include "UpnpCpService.h"
+#include "UpnpGenaControlPoint.h"
+#include "UpnpGenericCPDaemon.h"
+#include "VaskTimerImpl.h"
+
+using namespace ccltest;
+
+namespace
+{
+
+const char kSwitchPower[] = "urn:schemas-upnp-org:service:SwitchPower";
+
+class GetStatus : public UpnpCpGenericAction
+{
+  public:
+    explicit GetStatus(UpnpCpService* service) : UpnpCpGenericAction("GetStatus", service) {}
+    std::string status;
+
+  protected:
+    int storeOutArgs() override
+    {
+        UpnpArgumentsConverter converter(m_action);
+        char* value = nullptr;
+        int rc = converter.GetValue("ResultStatus", &value);
+        status = value != nullptr ? value : "";
+        delete[] value;
+        return UpnpCpService::convertActionOutArgError(rc);
+    }
+};
+
+// The hosted switch in the peer's namespace, driven by lines on a pipe ("on", "off", "quit").
+class RemoteSwitch
+{
+  public:
+    explicit RemoteSwitch(PirlVethPeer& peer) : m_peer(peer)
+    {
+        if (pipe(m_commands) != 0 || pipe(m_answers) != 0) {
+            return;
+        }
+        const std::string address = peer.PeerAddr();
+        int commands = m_commands[0];
+        int answers = m_answers[1];
+        m_pid = peer.StartInPeer([address, commands, answers]() {
+            pirldemo::DemoSwitch device;
+            if (device.Start(address.c_str(), 49152, nullptr) != 0) {
+                return 1;
+            }
+            std::string udn = device.Udn() + "\n";
+            (void)!write(answers, udn.data(), udn.size());
+            char line[16];
+            for (int rounds = 0; rounds < 1200; ++rounds) { // at most two minutes
+                pollfd p{commands, POLLIN, 0};
+                if (poll(&p, 1, 100) != 1) {
+                    continue;
+                }
+                ssize_t n = read(commands, line, sizeof line - 1);
+                if (n <= 0) {
+                    break;
+                }
+                line[n] = '\0';
+                if (strncmp(line, "quit", 4) == 0) {
+                    break;
+                }
+                device.Service()->GetStateVariable()->SetValue(pirldemo::SwitchService::STATUS,
+                                                               strncmp(line, "on", 2) == 0 ? "1" : "0");
+            }
+            device.Stop();
+            return 0;
+        });
+    }
+    ~RemoteSwitch()
+    {
+        Send("quit");
+        if (m_pid > 0) {
+            PirlVethPeer::Wait(m_pid, 20000);
+        }
+        for (int fd : {m_commands[0], m_commands[1], m_answers[0], m_answers[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    // The device's UDN once it runs; empty on time-out.
+    std::string Udn()
+    {
+        pollfd p{m_answers[0], POLLIN, 0};
+        char buffer[128];
+        if (poll(&p, 1, 20000) != 1) {
+            return "";
+        }
+        ssize_t n = read(m_answers[0], buffer, sizeof buffer - 1);
+        if (n <= 1) {
+            return "";
+        }
+        return std::string(buffer, static_cast<size_t>(n - 1));
+    }
+    void Send(const char* command) { (void)!write(m_commands[1], command, strlen(command)); }
+
+  private:
+    PirlVethPeer& m_peer;
+    int m_commands[2] = {-1, -1};
+    int m_answers[2] = {-1, -1};
+    pid_t m_pid = -1;
+};
+
+bool hasEvent(RecordingGenaListener& listener, const std::string& text)
+{
+    for (const std::string& e : listener.Events()) {
+        if (e.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheInterface)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    PirlVethPeer peer(5);
+    ASSERT_TRUE(peer.Up()) << peer.Error();
+    RemoteSwitch device(peer); // forked before any thread of ours starts
+    const std::string udn = device.Udn();
+    ASSERT_FALSE(udn.empty());
+
+    UpnpGenericCPDaemon daemon;
+    ASSERT_EQ(0, daemon.Start(nullptr));
+    ASSERT_EQ(0, UpnpGenericCP::AddNwIf(peer.LocalIf().c_str(), nullptr));
+    ASSERT_EQ(0, UpnpGenericCP::Enable(peer.LocalIf().c_str(), nullptr));
+    {
+        CpStack stack(TestControlPoint::MODE_ALL, 40400);
+        ASSERT_TRUE(stack.StartExecutors());
+        ASSERT_EQ(0, stack.StartGeneric());
+        ASSERT_TRUE(PirlWaitUntil(
+            [&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE && stack.HasTree(udn); }, 30000));
+
+        // An action under the device-list mutex, as the application calls them.
+        {
+            VaskMutexGuard guard(stack.m_cp->GetDeviceListMutex());
+            CclDevice* record = stack.m_list.GetDevice(udn.c_str());
+            ASSERT_NE(nullptr, record);
+            EXPECT_STREQ("pirl demo switch", record->GetFriendlyName());
+            UpnpCpService* service = record->GetRemoteDevice()->GetService(kSwitchPower, 1);
+            ASSERT_NE(nullptr, service);
+            GetStatus action(service);
+            EXPECT_EQ(0, action.Execute());
+            EXPECT_EQ("0", action.status);
+        }
+
+        VaskThreadFactoryImpl threads(-1, -1);
+        VaskTimerImpl timer(threads, 8, false);
+        ASSERT_EQ(0, timer.Start());
+        CclGenaBlockingQueue queue(8, 2);
+        CclGenaThreadPoolExecutor executor(queue, threads);
+        ASSERT_EQ(0, executor.Start(2, 2, 0));
+        RecordingGenaListener listener;
+        {
+            CclGenaSubscriptionManager manager(*stack.m_cp, timer, executor, 10);
+            CclGenaSubscriptionBuilder builder(udn.c_str(), kSwitchPower, 1, "/GENA/CALLBACK/PATH");
+            std::unique_ptr<CclGenaSubscription> sub(builder.CreateGenaSubscription(*stack.m_cp));
+            ASSERT_NE(nullptr, sub);
+            sub->SetGenaEventListener(&listener);
+            ASSERT_EQ(0, manager.AddGenaSubscription(sub.get()));
+            EXPECT_TRUE(PirlWaitUntil([&] { return hasEvent(listener, " SEQ 0 Status=0"); }, 30000));
+            device.Send("on");
+            EXPECT_TRUE(PirlWaitUntil([&] { return hasEvent(listener, " SEQ 1 Status=1"); }, 30000));
+
+            // Our interface goes down and comes back: the subscription is dropped (device
+            // gone, renewal cancelled) and made again; events flow afterwards.
+            ASSERT_EQ(0, UpnpGenericCP::Disable(peer.LocalIf().c_str(), nullptr));
+            ASSERT_TRUE(
+                PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_DEACTIVATED; }, 20000));
+            EXPECT_EQ(1, sub->GetState()) << "network down keeps the subscription";
+            ASSERT_EQ(0, UpnpGenericCP::Enable(peer.LocalIf().c_str(), nullptr));
+            // Back up: every record goes to 2 first, which drops the subscription (device gone).
+            ASSERT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 3; }, 30000));
+            EXPECT_EQ(nullptr, sub->GetTimerTask());
+            EXPECT_EQ((std::vector<int>{0, 3}), listener.Codes());
+            // The application's stop: subscriptions out, then the rest in order.
+            manager.RemoveGenaSubscription(sub.get());
+        }
+        executor.Stop();
+        timer.Stop();
+        stack.Stop();
+    }
+    PirlRunWithin(20000, "daemon stop", [&] { daemon.Stop(); });
+}
+
+} // namespace
