@@ -373,17 +373,27 @@ void UpnpCpSsdpInfo::recordResponse(UpnpCpSsdpInfo* record, bool hasServerInfo, 
 {
     VaskMutexGuard guard(s_mutex);
     int count = 0;
+    UpnpDevResponseInfo* beforeOldest = nullptr; // the record before the last one
     for (UpnpDevResponseInfo* entry = s_DevRespInfo; entry != nullptr; entry = entry->m_next) {
         // Stored UDNs are cut to 256 characters, so only those are compared.
         if (entry->m_udn != nullptr &&
             strncmp(entry->m_udn, record->m_udn, UpnpDevResponseInfo::m_MAX_TEXT_LENGTH) == 0) {
             return;
         }
+        if (entry->m_next != nullptr && entry->m_next->m_next == nullptr) {
+            beforeOldest = entry;
+        }
         ++count;
     }
-    // The cap keeps spoofed responses with fresh UDNs from growing the list without bound.
-    if (!hasServerInfo || !bCpSearchDeviceInfo || count >= m_MAX_DEV_RESPONSE_INFO) {
+    if (!hasServerInfo || !bCpSearchDeviceInfo) {
         return;
+    }
+    // The cap keeps spoofed responses with fresh UDNs from growing the list without bound;
+    // new records go to the head, so the last one is the oldest.
+    if (count >= m_MAX_DEV_RESPONSE_INFO && s_DevRespInfo != nullptr) {
+        UpnpDevResponseInfo** last = beforeOldest != nullptr ? &beforeOldest->m_next : &s_DevRespInfo;
+        delete *last;
+        *last = nullptr;
     }
     bool failed = false;
     std::unique_ptr<UpnpDevResponseInfo> entry(new (std::nothrow) UpnpDevResponseInfo);

@@ -40,9 +40,9 @@ class UpnpCpSsdpInfo
         NOTIFICATION_SEARCH_RESPONSE = 2
     };
 
-    // At most this many records are kept in s_DevRespInfo; responses of further UDNs are
-    // passed on without being recorded.
-    static constexpr int m_MAX_DEV_RESPONSE_INFO = 256;
+    // At most this many records are kept in s_DevRespInfo; a response of a further UDN drops
+    // the oldest record (the readers copy what they use under s_mutex).
+    static constexpr int m_MAX_DEV_RESPONSE_INFO = 128;
 
     // Copies the three texts and the address (null leaves a field null); owns headers.
     UpnpCpSsdpInfo(NotificationType type, const char* udn, const char* deviceType, const char* serviceType,

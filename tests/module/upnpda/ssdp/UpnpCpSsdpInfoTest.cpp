@@ -301,7 +301,16 @@ TEST_F(UpnpDevResponseList, CappedAndOverLongUdnsComparedAsStored)
     for (int i = 0; i < 300; ++i) {
         feed("USN: uuid:fresh-" + std::to_string(i), "X-AV-Server-Info: a");
     }
+    EXPECT_EQ(128, UpnpCpSsdpInfo::m_MAX_DEV_RESPONSE_INFO);
     EXPECT_EQ(UpnpCpSsdpInfo::m_MAX_DEV_RESPONSE_INFO, count());
+    // The oldest went first: the newest 128 of the fresh UDNs are left, newest at the head.
+    VaskMutexGuard guard(UpnpCpSsdpInfo::s_mutex);
+    EXPECT_STREQ("uuid:fresh-299", UpnpCpSsdpInfo::s_DevRespInfo->m_udn);
+    const UpnpDevResponseInfo* last = UpnpCpSsdpInfo::s_DevRespInfo;
+    while (last->m_next != nullptr) {
+        last = last->m_next;
+    }
+    EXPECT_STREQ("uuid:fresh-172", last->m_udn);
 }
 
 } // namespace
