@@ -9,7 +9,8 @@
 
 #include "VaskStatus.h"
 
-VaskArray::VaskArray(unsigned int capacity) : m_items(nullptr), m_size(0), m_capacity(0) {
+VaskArray::VaskArray(unsigned int capacity) : m_items(nullptr), m_size(0), m_capacity(0)
+{
     uint32_t slots = capacity == 0 ? 1 : capacity;
     if (static_cast<uint64_t>(slots) > SIZE_MAX / sizeof(void*)) {
         return;
@@ -20,9 +21,13 @@ VaskArray::VaskArray(unsigned int capacity) : m_items(nullptr), m_size(0), m_cap
     }
 }
 
-VaskArray::~VaskArray() { delete[] m_items; }
+VaskArray::~VaskArray()
+{
+    delete[] m_items;
+}
 
-int VaskArray::grow(uint64_t n) {
+int VaskArray::grow(uint64_t n)
+{
     if (m_items == nullptr || n > UINT32_MAX || n > SIZE_MAX / sizeof(void*)) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -39,7 +44,8 @@ int VaskArray::grow(uint64_t n) {
     return VASK_OK;
 }
 
-int VaskArray::Reserve(unsigned int n) {
+int VaskArray::Reserve(unsigned int n)
+{
     if (m_items == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -49,7 +55,8 @@ int VaskArray::Reserve(unsigned int n) {
     return grow(n);
 }
 
-int VaskArray::Set(unsigned int i, void* item) {
+int VaskArray::Set(unsigned int i, void* item)
+{
     if (m_items == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -69,14 +76,16 @@ int VaskArray::Set(unsigned int i, void* item) {
     return VASK_OK;
 }
 
-void* VaskArray::Get(unsigned int i) const {
+void* VaskArray::Get(unsigned int i) const
+{
     if (m_items == nullptr || i >= m_size) {
         return nullptr;
     }
     return m_items[i];
 }
 
-int VaskArray::Push(void* item) {
+int VaskArray::Push(void* item)
+{
     if (m_items == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -90,7 +99,8 @@ int VaskArray::Push(void* item) {
     return VASK_OK;
 }
 
-void* VaskArray::Pop() {
+void* VaskArray::Pop()
+{
     if (m_items == nullptr || m_size == 0) {
         return nullptr;
     }

@@ -5,10 +5,11 @@
 
 #include <stdint.h>
 
-class VaskArray {
-public:
-    explicit VaskArray(unsigned int capacity);  // a capacity of 0 allocates one slot
-    virtual ~VaskArray();                       // frees the storage, not the items
+class VaskArray
+{
+  public:
+    explicit VaskArray(unsigned int capacity); // a capacity of 0 allocates one slot
+    virtual ~VaskArray();                      // frees the storage, not the items
 
     bool IsMemoryAllocated() const { return m_items != nullptr; }
     bool IsValid() const { return m_items != nullptr; }
@@ -17,9 +18,9 @@ public:
     int Reserve(unsigned int n);
     // Stores item at index i; slots between the old size and i become null. 0 or 2002.
     int Set(unsigned int i, void* item);
-    void* Get(unsigned int i) const;  // null when there is no storage or i is not below the size
-    int Push(void* item);             // 0 or 2002 (nothing appended)
-    void* Pop();                      // the last item, null when empty
+    void* Get(unsigned int i) const; // null when there is no storage or i is not below the size
+    int Push(void* item);            // 0 or 2002 (nothing appended)
+    void* Pop();                     // the last item, null when empty
 
     uint32_t GetSize() const { return m_size; }
     uint32_t GetCapacity() const { return m_capacity; }
@@ -27,7 +28,7 @@ public:
     VaskArray(const VaskArray&) = delete;
     VaskArray& operator=(const VaskArray&) = delete;
 
-protected:
+  protected:
     // Grows the storage to exactly n slots (n above the capacity): 0 or 2002.
     int grow(uint64_t n);
 

@@ -10,29 +10,29 @@
 #include "VaskListT.h"
 #include "VaskRawStorage.h"
 
-template <typename T>
-class VaskArrayListT;
+template <typename T> class VaskArrayListT;
 
 // Walks a list from index 0; the list must not change meanwhile.
-template <typename T>
-class VaskArrayListIteratorT : public VaskIteratorT<T> {
-public:
+template <typename T> class VaskArrayListIteratorT : public VaskIteratorT<T>
+{
+  public:
     explicit VaskArrayListIteratorT(VaskArrayListT<T>* list) : m_list(list), m_index(0) {}
     bool hasNext() override { return m_index < m_list->size(); }
     T& next() override { return m_list->get(m_index++); }
     bool remove() override { return false; }
 
-private:
+  private:
     VaskArrayListT<T>* m_list;
     int32_t m_index;
 };
 
-template <typename T>
-class VaskArrayListT : public VaskListT<T> {
-public:
+template <typename T> class VaskArrayListT : public VaskListT<T>
+{
+  public:
     // Room for max(1, initialCapacity) elements. When that allocation fails the list is empty
     // with capacity 0 and its first add tries again.
-    explicit VaskArrayListT(int initialCapacity = 1) : m_size(0), m_capacity(0), m_storage(nullptr) {
+    explicit VaskArrayListT(int initialCapacity = 1) : m_size(0), m_capacity(0), m_storage(nullptr)
+    {
         int capacity = initialCapacity < 1 ? 1 : initialCapacity;
         m_storage = vaskRawStorage::Allocate<T>(static_cast<int64_t>(capacity) + 1);
         if (m_storage != nullptr) {
@@ -40,13 +40,15 @@ public:
         }
     }
 
-    ~VaskArrayListT() override {
+    ~VaskArrayListT() override
+    {
         destroyAll();
         vaskRawStorage::Free(m_storage);
     }
 
     // True when the capacity is n or more afterwards; false (nothing changed) when out of memory.
-    bool growCapacity(int n) {
+    bool growCapacity(int n)
+    {
         if (m_capacity >= n) {
             return true;
         }
@@ -59,7 +61,8 @@ public:
         return true;
     }
 
-    bool add(const T& x) override {
+    bool add(const T& x) override
+    {
         if (m_size < m_capacity) {
             ::new (static_cast<void*>(m_storage + m_size)) T(x);
             ++m_size;
@@ -88,14 +91,16 @@ public:
     int size() const override { return m_size; }
     int capacity() const { return m_capacity; }
 
-    bool remove(const T& x) override {
+    bool remove(const T& x) override
+    {
         int i = indexOf(x);
         return i != -1 && removeAt(i);
     }
 
     VaskIteratorT<T>* iterator() override { return new (std::nothrow) VaskArrayListIteratorT<T>(this); }
 
-    bool get(int i, T* out) const override {
+    bool get(int i, T* out) const override
+    {
         if (i < 0 || i >= m_size || out == nullptr) {
             return false;
         }
@@ -106,7 +111,8 @@ public:
     T& get(int i) override { return m_storage[i]; }
     const T& get(int i) const override { return m_storage[i]; }
 
-    int indexOf(const T& x) const override {
+    int indexOf(const T& x) const override
+    {
         for (int i = 0; i < m_size; ++i) {
             if (m_storage[i] == x) {
                 return i;
@@ -115,7 +121,8 @@ public:
         return -1;
     }
 
-    bool removeAt(int i) override {
+    bool removeAt(int i) override
+    {
         if (i < 0 || i >= m_size) {
             return false;
         }
@@ -130,8 +137,9 @@ public:
     VaskArrayListT(const VaskArrayListT&) = delete;
     VaskArrayListT& operator=(const VaskArrayListT&) = delete;
 
-private:
-    void destroyAll() {
+  private:
+    void destroyAll()
+    {
         while (m_size > 0) {
             --m_size;
             m_storage[m_size].~T();
@@ -139,7 +147,8 @@ private:
     }
 
     // Moves the elements into storage and frees the old storage.
-    void moveInto(T* storage) {
+    void moveInto(T* storage)
+    {
         for (int k = 0; k < m_size; ++k) {
             vaskRawStorage::Relocate(storage + k, m_storage + k);
         }

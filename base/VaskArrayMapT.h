@@ -7,9 +7,9 @@
 #include "VaskMapEntryT.h"
 #include "VaskMapT.h"
 
-template <typename K, typename V>
-class VaskArrayMapT : public VaskMapT<K, V> {
-public:
+template <typename K, typename V> class VaskArrayMapT : public VaskMapT<K, V>
+{
+  public:
     typedef VaskMapEntryT<K, V> Entry;
 
     explicit VaskArrayMapT(int initialCapacity = 1) : m_entries(initialCapacity) {}
@@ -20,7 +20,8 @@ public:
 
     bool containsKey(const K& k) const override { return indexOfKey(k) != -1; }
 
-    bool containsValue(const V& v) const override {
+    bool containsValue(const V& v) const override
+    {
         for (int i = 0; i < m_entries.size(); ++i) {
             if (m_entries.get(i).value == v) {
                 return true;
@@ -29,7 +30,8 @@ public:
         return false;
     }
 
-    bool get(const K& k, const V*& out) const override {
+    bool get(const K& k, const V*& out) const override
+    {
         int i = indexOfKey(k);
         if (i == -1) {
             return false;
@@ -41,19 +43,22 @@ public:
     V& get(const K& k) override { return m_entries.get(indexOfKey(k)).value; }
     const V& get(const K& k) const override { return m_entries.get(indexOfKey(k)).value; }
 
-    bool put(const K& k, const V& v) override {
+    bool put(const K& k, const V& v) override
+    {
         if (containsKey(k)) {
             return false;
         }
         return m_entries.add(Entry(k, v));
     }
 
-    bool remove(const K& k) override {
+    bool remove(const K& k) override
+    {
         int i = indexOfKey(k);
         return i != -1 && m_entries.removeAt(i);
     }
 
-    bool getKeys(VaskCollectionT<K>& out) const override {
+    bool getKeys(VaskCollectionT<K>& out) const override
+    {
         bool ok = true;
         for (int i = 0; i < m_entries.size(); ++i) {
             if (!out.add(m_entries.get(i).key)) {
@@ -63,7 +68,8 @@ public:
         return ok;
     }
 
-    bool getValues(VaskCollectionT<V>& out) const override {
+    bool getValues(VaskCollectionT<V>& out) const override
+    {
         bool ok = true;
         for (int i = 0; i < m_entries.size(); ++i) {
             if (!out.add(m_entries.get(i).value)) {
@@ -76,8 +82,9 @@ public:
     VaskArrayMapT(const VaskArrayMapT&) = delete;
     VaskArrayMapT& operator=(const VaskArrayMapT&) = delete;
 
-private:
-    int indexOfKey(const K& k) const {
+  private:
+    int indexOfKey(const K& k) const
+    {
         for (int i = 0; i < m_entries.size(); ++i) {
             if (m_entries.get(i).key == k) {
                 return i;

@@ -12,29 +12,29 @@
 #include "VaskQueueT.h"
 #include "VaskRawStorage.h"
 
-template <typename T>
-class VaskArrayQueueT;
+template <typename T> class VaskArrayQueueT;
 
 // Walks a queue from its head in poll order; the queue must not change meanwhile.
-template <typename T>
-class VaskArrayQueueIteratorT : public VaskIteratorT<T> {
-public:
+template <typename T> class VaskArrayQueueIteratorT : public VaskIteratorT<T>
+{
+  public:
     explicit VaskArrayQueueIteratorT(VaskArrayQueueT<T>* queue) : m_queue(queue), m_index(0) {}
     bool hasNext() override { return m_index < m_queue->size(); }
     T& next() override { return m_queue->at(m_index++); }
     bool remove() override { return false; }
 
-private:
+  private:
     VaskArrayQueueT<T>* m_queue;
     int32_t m_index;
 };
 
-template <typename T>
-class VaskArrayQueueT : public VaskQueueT<T> {
-public:
+template <typename T> class VaskArrayQueueT : public VaskQueueT<T>
+{
+  public:
     // Storage of max(1, capacity) + 1 slots. When that allocation fails the queue is empty
     // and its first offer tries again.
-    explicit VaskArrayQueueT(int capacity = 1) : m_head(0), m_tail(0), m_last(0), m_storage(nullptr) {
+    explicit VaskArrayQueueT(int capacity = 1) : m_head(0), m_tail(0), m_last(0), m_storage(nullptr)
+    {
         int usable = capacity < 1 ? 1 : capacity;
         m_storage = vaskRawStorage::Allocate<T>(static_cast<int64_t>(usable) + 1);
         if (m_storage != nullptr) {
@@ -42,20 +42,23 @@ public:
         }
     }
 
-    ~VaskArrayQueueT() override {
+    ~VaskArrayQueueT() override
+    {
         destroyAll();
         vaskRawStorage::Free(m_storage);
     }
 
     bool add(const T& x) override { return offer(x); }
 
-    void clear() override {
+    void clear() override
+    {
         destroyAll();
         m_head = 0;
         m_tail = 0;
     }
 
-    bool contains(const T& x) const override {
+    bool contains(const T& x) const override
+    {
         int n = size();
         for (int k = 0; k < n; ++k) {
             if (m_storage[slotOf(k)] == x) {
@@ -68,8 +71,9 @@ public:
     bool isEmpty() const override { return m_head == m_tail; }
 
     // Removes every element equal to x, closing each hole from the nearer side.
-    bool remove(const T& x) override {
-        const T key(x);  // x may be one of our elements
+    bool remove(const T& x) override
+    {
+        const T key(x); // x may be one of our elements
         bool removed = false;
         int k = 0;
         while (k < size()) {
@@ -104,7 +108,8 @@ public:
         return removed;
     }
 
-    int size() const override {
+    int size() const override
+    {
         int n = m_tail - m_head;
         return n < 0 ? n + m_last + 1 : n;
     }
@@ -114,12 +119,13 @@ public:
 
     VaskIteratorT<T>* iterator() override { return new (std::nothrow) VaskArrayQueueIteratorT<T>(this); }
 
-    bool offer(const T& x) override {
+    bool offer(const T& x) override
+    {
         int p = getPosition(x);
         if (!isInsertPosition(p)) {
             return false;
         }
-        T copy(x);  // x may be one of our elements, which opening the gap moves
+        T copy(x); // x may be one of our elements, which opening the gap moves
         int slot = acquireSpace(p);
         if (slot < 0) {
             return false;
@@ -128,7 +134,8 @@ public:
         return true;
     }
 
-    bool poll(T* out) override {
+    bool poll(T* out) override
+    {
         if (isEmpty()) {
             return false;
         }
@@ -140,7 +147,8 @@ public:
         return true;
     }
 
-    bool peek(T* out) const override {
+    bool peek(T* out) const override
+    {
         if (isEmpty()) {
             return false;
         }
@@ -155,11 +163,12 @@ public:
     VaskArrayQueueT(const VaskArrayQueueT&) = delete;
     VaskArrayQueueT& operator=(const VaskArrayQueueT&) = delete;
 
-protected:
+  protected:
     friend class VaskArrayQueueIteratorT<T>;
 
     // Ring slot of the element at logical index k (0 is the head).
-    int slotOf(int k) const {
+    int slotOf(int k) const
+    {
         int64_t s = static_cast<int64_t>(m_head) + k;
         int64_t slots = static_cast<int64_t>(m_last) + 1;
         return static_cast<int>(s >= slots ? s - slots : s);
@@ -169,7 +178,8 @@ protected:
     const T& at(int k) const { return m_storage[slotOf(k)]; }
 
     // A ring slot between head and tail inclusive.
-    bool isInsertPosition(int p) const {
+    bool isInsertPosition(int p) const
+    {
         if (p < 0 || p > m_last) {
             return false;
         }
@@ -182,7 +192,8 @@ protected:
 
     // Opens a gap of one slot at ring position p and returns the slot to construct in, or -1
     // when the storage cannot grow.
-    int acquireSpace(int p) {
+    int acquireSpace(int p)
+    {
         int n = size();
         if (n >= m_last) {
             return growWithGap(p, n);
@@ -194,7 +205,7 @@ protected:
         }
         bool moveFront;
         if (m_head > m_tail) {
-            moveFront = p >= m_head;  // wrapped: the gap goes into the segment p lies in
+            moveFront = p >= m_head; // wrapped: the gap goes into the segment p lies in
         } else {
             int fromHead = p - m_head;
             int fromTail = m_tail - p;
@@ -214,15 +225,16 @@ protected:
         return p;
     }
 
-    int32_t m_head;  // slot of the first element
-    int32_t m_tail;  // slot after the last element
-    int32_t m_last;  // index of the last slot: the ring has m_last + 1 slots
+    int32_t m_head; // slot of the first element
+    int32_t m_tail; // slot after the last element
+    int32_t m_last; // index of the last slot: the ring has m_last + 1 slots
     T* m_storage;
 
-private:
+  private:
     // A full queue: new storage of n + 2 slots, the elements in order from slot 0 with the gap
     // at the logical place of p.
-    int growWithGap(int p, int n) {
+    int growWithGap(int p, int n)
+    {
         int64_t slots = static_cast<int64_t>(n) + 2;
         if (slots - 1 > INT32_MAX) {
             return -1;
@@ -246,7 +258,8 @@ private:
         return gap;
     }
 
-    void destroyAll() {
+    void destroyAll()
+    {
         int n = size();
         for (int k = 0; k < n; ++k) {
             m_storage[slotOf(k)].~T();

@@ -5,9 +5,9 @@
 
 #include "VaskIteratorT.h"
 
-template <typename T>
-class VaskCollectionT {
-public:
+template <typename T> class VaskCollectionT
+{
+  public:
     virtual ~VaskCollectionT() {}
     virtual bool add(const T& x) = 0;
     virtual void clear() = 0;
@@ -15,7 +15,7 @@ public:
     virtual bool isEmpty() const = 0;
     virtual bool remove(const T& x) = 0;
     virtual int size() const = 0;
-    virtual VaskIteratorT<T>* iterator() = 0;  // caller deletes; null when out of memory
+    virtual VaskIteratorT<T>* iterator() = 0; // caller deletes; null when out of memory
 };
 
 #endif

@@ -2,9 +2,9 @@
 #ifndef VASK_COMPARATOR_T_H
 #define VASK_COMPARATOR_T_H
 
-template <typename T>
-class VaskComparatorT {
-public:
+template <typename T> class VaskComparatorT
+{
+  public:
     virtual ~VaskComparatorT() {}
     virtual int Compare(const T& a, const T& b) = 0;
 };

@@ -3,12 +3,12 @@
 #ifndef VASK_ITERATOR_T_H
 #define VASK_ITERATOR_T_H
 
-template <typename T>
-class VaskIteratorT {
-public:
+template <typename T> class VaskIteratorT
+{
+  public:
     virtual ~VaskIteratorT() {}
     virtual bool hasNext() = 0;
-    virtual T& next() = 0;  // the current element; advances
+    virtual T& next() = 0; // the current element; advances
     virtual bool remove() = 0;
 };
 

@@ -4,14 +4,17 @@
 
 #include "VaskLockID.h"
 
-class VaskLock {
-public:
-    explicit VaskLock(VaskLockID* lock) : m_lock(lock) {
+class VaskLock
+{
+  public:
+    explicit VaskLock(VaskLockID* lock) : m_lock(lock)
+    {
         if (m_lock != nullptr) {
             m_lock->Lock();
         }
     }
-    ~VaskLock() {
+    ~VaskLock()
+    {
         if (m_lock != nullptr) {
             m_lock->Unlock();
         }
@@ -20,7 +23,7 @@ public:
     VaskLock(const VaskLock&) = delete;
     VaskLock& operator=(const VaskLock&) = delete;
 
-private:
+  private:
     VaskLockID* m_lock;
 };
 

@@ -6,18 +6,19 @@
 #include "PplStatus.h"
 #include "PplThread.h"
 
-class VaskLockID {
-public:
+class VaskLockID
+{
+  public:
     VaskLockID();
     ~VaskLockID();
 
-    PplStatus Lock();    // waits until the lock is free, then takes it
-    PplStatus Unlock();  // frees it (from any thread)
+    PplStatus Lock();   // waits until the lock is free, then takes it
+    PplStatus Unlock(); // frees it (from any thread)
 
     VaskLockID(const VaskLockID&) = delete;
     VaskLockID& operator=(const VaskLockID&) = delete;
 
-private:
+  private:
     PplSem m_sem;
 };
 

@@ -2,16 +2,13 @@
 #ifndef VASK_MAP_ENTRY_T_H
 #define VASK_MAP_ENTRY_T_H
 
-template <typename K, typename V>
-struct VaskMapEntryT {
+template <typename K, typename V> struct VaskMapEntryT {
     K key;
     V value;
 
     VaskMapEntryT(const K& k, const V& v) : key(k), value(v) {}
 
-    bool operator==(const VaskMapEntryT& other) const {
-        return key == other.key && value == other.value;
-    }
+    bool operator==(const VaskMapEntryT& other) const { return key == other.key && value == other.value; }
 };
 
 #endif

@@ -6,8 +6,9 @@
 #include "PplStatus.h"
 #include "PplThread.h"
 
-class VaskMutex {
-public:
+class VaskMutex
+{
+  public:
     VaskMutex();
     virtual ~VaskMutex();
 
@@ -20,20 +21,21 @@ public:
     VaskMutex(const VaskMutex&) = delete;
     VaskMutex& operator=(const VaskMutex&) = delete;
 
-private:
+  private:
     PplMutex m_mutex;
 };
 
 // Scoped holder of a VaskMutex (locks through the virtual interface).
-class VaskMutexGuard {
-public:
+class VaskMutexGuard
+{
+  public:
     explicit VaskMutexGuard(VaskMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
     ~VaskMutexGuard() { m_mutex.Unlock(); }
 
     VaskMutexGuard(const VaskMutexGuard&) = delete;
     VaskMutexGuard& operator=(const VaskMutexGuard&) = delete;
 
-private:
+  private:
     VaskMutex& m_mutex;
 };
 

@@ -4,7 +4,8 @@
 #include "PplConsole.h"
 #include "PplTime.h"
 
-void VaskPrintTime(const char* label) {
+void VaskPrintTime(const char* label)
+{
     PplTime now;
     PplGetTickTime(&now);
     PplErrPrintf("### %-50s = %010lld.%06lld\n", label != nullptr ? label : "",

@@ -7,15 +7,18 @@
 #include "VaskArrayQueueT.h"
 #include "VaskComparatorT.h"
 
-template <typename T>
-class VaskPriorityQueueT : public VaskArrayQueueT<T> {
-public:
+template <typename T> class VaskPriorityQueueT : public VaskArrayQueueT<T>
+{
+  public:
     // The comparator is not owned. scanFromHead chooses the direction of the insertion scan.
     VaskPriorityQueueT(int capacity, VaskComparatorT<T>* comparator, bool scanFromHead)
-        : VaskArrayQueueT<T>(capacity), m_comparator(comparator), m_scanFromHead(scanFromHead) {}
+        : VaskArrayQueueT<T>(capacity), m_comparator(comparator), m_scanFromHead(scanFromHead)
+    {
+    }
     ~VaskPriorityQueueT() override {}
 
-    int getPosition(const T& x) override {
+    int getPosition(const T& x) override
+    {
         int n = this->size();
         if (n == 0 || m_comparator == nullptr) {
             return this->m_tail;
@@ -37,7 +40,7 @@ public:
         return this->m_head;
     }
 
-private:
+  private:
     VaskComparatorT<T>* m_comparator;
     bool m_scanFromHead;
 };

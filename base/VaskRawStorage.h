@@ -9,11 +9,12 @@
 #include <new>
 #include <utility>
 
-namespace vaskRawStorage {
+namespace vaskRawStorage
+{
 
 // Room for count elements of T, uninitialised; null when out of memory or too large.
-template <typename T>
-T* Allocate(int64_t count) {
+template <typename T> T* Allocate(int64_t count)
+{
     if (count <= 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) {
         return nullptr;
     }
@@ -24,8 +25,8 @@ T* Allocate(int64_t count) {
     return static_cast<T*>(::operator new(bytes, std::nothrow));
 }
 
-template <typename T>
-void Free(T* storage) {
+template <typename T> void Free(T* storage)
+{
     if (storage == nullptr) {
         return;
     }
@@ -37,12 +38,12 @@ void Free(T* storage) {
 }
 
 // Moves the element at from into the empty slot to; from is left empty.
-template <typename T>
-void Relocate(T* to, T* from) {
+template <typename T> void Relocate(T* to, T* from)
+{
     ::new (static_cast<void*>(to)) T(std::move(*from));
     from->~T();
 }
 
-}  // namespace vaskRawStorage
+} // namespace vaskRawStorage
 
 #endif

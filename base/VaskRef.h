@@ -4,14 +4,17 @@
 
 #include "VaskRefCounter.h"
 
-class VaskRef {
-public:
-    explicit VaskRef(VaskRefCounter* counter) : m_counter(counter) {
+class VaskRef
+{
+  public:
+    explicit VaskRef(VaskRefCounter* counter) : m_counter(counter)
+    {
         if (m_counter != nullptr) {
             m_counter->Increase();
         }
     }
-    ~VaskRef() {
+    ~VaskRef()
+    {
         if (m_counter != nullptr) {
             m_counter->Decrease();
         }
@@ -20,7 +23,7 @@ public:
     VaskRef(const VaskRef&) = delete;
     VaskRef& operator=(const VaskRef&) = delete;
 
-private:
+  private:
     VaskRefCounter* m_counter;
 };
 

@@ -3,15 +3,28 @@
 
 #include "VaskStatus.h"
 
-VaskRefCounter::VaskRefCounter() { PplSemInit(&m_sem, 0); }
+VaskRefCounter::VaskRefCounter()
+{
+    PplSemInit(&m_sem, 0);
+}
 
-VaskRefCounter::~VaskRefCounter() { PplSemDestroy(&m_sem); }
+VaskRefCounter::~VaskRefCounter()
+{
+    PplSemDestroy(&m_sem);
+}
 
-void VaskRefCounter::Increase() { PplSemSignal(&m_sem); }
+void VaskRefCounter::Increase()
+{
+    PplSemSignal(&m_sem);
+}
 
-void VaskRefCounter::Decrease() { PplSemWait(&m_sem); }
+void VaskRefCounter::Decrease()
+{
+    PplSemWait(&m_sem);
+}
 
-uint32_t VaskRefCounter::GetCount() {
+uint32_t VaskRefCounter::GetCount()
+{
     int value = 0;
     if (PplSemGetValue(&m_sem, &value) != PPL_STATUS_OK || value < 0) {
         return 0;
@@ -19,7 +32,8 @@ uint32_t VaskRefCounter::GetCount() {
     return static_cast<uint32_t>(value);
 }
 
-int VaskRefCounter::Wait(unsigned int limit, int timeoutMs, int intervalMs) {
+int VaskRefCounter::Wait(unsigned int limit, int timeoutMs, int intervalMs)
+{
     // A zero interval would never use up a positive time-out.
     const int interval = intervalMs < 1 ? 1 : intervalMs;
     int remaining = timeoutMs;

@@ -7,13 +7,14 @@
 
 #include "PplThread.h"
 
-class VaskRefCounter {
-public:
+class VaskRefCounter
+{
+  public:
     VaskRefCounter();
     ~VaskRefCounter();
 
     void Increase();
-    void Decrease();  // at 0 waits for an Increase; the count never goes below 0
+    void Decrease(); // at 0 waits for an Increase; the count never goes below 0
     uint32_t GetCount();
 
     // Polls until the count is at most limit: 0 when reached, 2006 when timeoutMs ran out.
@@ -24,7 +25,7 @@ public:
     VaskRefCounter(const VaskRefCounter&) = delete;
     VaskRefCounter& operator=(const VaskRefCounter&) = delete;
 
-private:
+  private:
     PplSem m_sem;
 };
 

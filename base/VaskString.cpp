@@ -12,7 +12,8 @@
 
 const char* const VaskString::NONE = nullptr;
 
-VaskString::Data* VaskString::newData(size_t capacity) {
+VaskString::Data* VaskString::newData(size_t capacity)
+{
     Data* data = new (std::nothrow) Data;
     if (data == nullptr) {
         return nullptr;
@@ -20,7 +21,7 @@ VaskString::Data* VaskString::newData(size_t capacity) {
     if (capacity <= Data::INLINE_CAPACITY) {
         data->capacity = Data::INLINE_CAPACITY;
     } else {
-        if (capacity == SIZE_MAX) {  // capacity + 1 would wrap
+        if (capacity == SIZE_MAX) { // capacity + 1 would wrap
             delete data;
             return nullptr;
         }
@@ -37,7 +38,8 @@ VaskString::Data* VaskString::newData(size_t capacity) {
     return data;
 }
 
-VaskString::Data* VaskString::newData(const char* text, size_t length, size_t capacity) {
+VaskString::Data* VaskString::newData(const char* text, size_t length, size_t capacity)
+{
     Data* data = newData(capacity > length ? capacity : length);
     if (data != nullptr) {
         if (length > 0) {
@@ -49,7 +51,8 @@ VaskString::Data* VaskString::newData(const char* text, size_t length, size_t ca
     return data;
 }
 
-VaskString::Data* VaskString::share(Data* data) {
+VaskString::Data* VaskString::share(Data* data)
+{
     if (data != nullptr) {
         VaskLock guard(&data->lock);
         ++data->refCount;
@@ -57,7 +60,8 @@ VaskString::Data* VaskString::share(Data* data) {
     return data;
 }
 
-void VaskString::release(Data* data) {
+void VaskString::release(Data* data)
+{
     if (data == nullptr) {
         return;
     }
@@ -74,7 +78,8 @@ void VaskString::release(Data* data) {
     }
 }
 
-bool VaskString::isOwn() const {
+bool VaskString::isOwn() const
+{
     if (m_data == nullptr) {
         return false;
     }
@@ -87,14 +92,19 @@ VaskString::VaskString() : m_data(newData(Data::INLINE_CAPACITY)) {}
 
 VaskString::VaskString(size_t capacity) : m_data(newData(capacity)) {}
 
-VaskString::VaskString(const char* text)
-    : m_data(text != nullptr ? newData(text, strlen(text), 0) : nullptr) {}
+VaskString::VaskString(const char* text) : m_data(text != nullptr ? newData(text, strlen(text), 0) : nullptr)
+{
+}
 
 VaskString::VaskString(const VaskString& other) : m_data(share(other.m_data)) {}
 
-VaskString::VaskString(VaskString&& other) noexcept : m_data(other.m_data) { other.m_data = nullptr; }
+VaskString::VaskString(VaskString&& other) noexcept : m_data(other.m_data)
+{
+    other.m_data = nullptr;
+}
 
-VaskString::VaskString(size_t capacity, const char* format, va_list args) : m_data(nullptr) {
+VaskString::VaskString(size_t capacity, const char* format, va_list args) : m_data(nullptr)
+{
     if (format == nullptr) {
         return;
     }
@@ -116,9 +126,13 @@ VaskString::VaskString(size_t capacity, const char* format, va_list args) : m_da
     m_data = data;
 }
 
-VaskString::~VaskString() { release(m_data); }
+VaskString::~VaskString()
+{
+    release(m_data);
+}
 
-VaskString& VaskString::operator=(const VaskString& other) {
+VaskString& VaskString::operator=(const VaskString& other)
+{
     if (this == &other || m_data == other.m_data) {
         return *this;
     }
@@ -128,7 +142,8 @@ VaskString& VaskString::operator=(const VaskString& other) {
     return *this;
 }
 
-VaskString& VaskString::operator=(VaskString&& other) noexcept {
+VaskString& VaskString::operator=(VaskString&& other) noexcept
+{
     if (this != &other) {
         Data* old = m_data;
         m_data = other.m_data;
@@ -138,7 +153,8 @@ VaskString& VaskString::operator=(VaskString&& other) noexcept {
     return *this;
 }
 
-VaskString& VaskString::operator=(const char* text) {
+VaskString& VaskString::operator=(const char* text)
+{
     if (text == nullptr) {
         detachData();
         return *this;
@@ -160,7 +176,8 @@ VaskString& VaskString::operator=(const char* text) {
     return *this;
 }
 
-int VaskString::Reserve(size_t n) {
+int VaskString::Reserve(size_t n)
+{
     if (m_data == nullptr) {
         return VASK_ERR_STATE;
     }
@@ -170,7 +187,8 @@ int VaskString::Reserve(size_t n) {
     return copyData(m_data->capacity > n ? m_data->capacity : n);
 }
 
-VaskString& VaskString::append(const char* text, size_t n) {
+VaskString& VaskString::append(const char* text, size_t n)
+{
     if (m_data == nullptr) {
         return *this;
     }
@@ -206,11 +224,13 @@ VaskString& VaskString::append(const char* text, size_t n) {
     return *this;
 }
 
-VaskString& VaskString::append(const char* text) {
+VaskString& VaskString::append(const char* text)
+{
     return append(text, text != nullptr ? strlen(text) : 0);
 }
 
-int VaskString::Sprintf(const char* format, ...) {
+int VaskString::Sprintf(const char* format, ...)
+{
     if (m_data == nullptr) {
         return VASK_ERR_STATE;
     }
@@ -257,13 +277,15 @@ int VaskString::Sprintf(const char* format, ...) {
     return status;
 }
 
-void VaskString::Swap(VaskString& other) {
+void VaskString::Swap(VaskString& other)
+{
     Data* data = m_data;
     m_data = other.m_data;
     other.m_data = data;
 }
 
-int VaskString::isolate() {
+int VaskString::isolate()
+{
     if (m_data == nullptr) {
         return VASK_ERR_STATE;
     }
@@ -273,7 +295,8 @@ int VaskString::isolate() {
     return copyData(m_data->capacity);
 }
 
-int VaskString::copyData(size_t capacity) {
+int VaskString::copyData(size_t capacity)
+{
     // Copy first, release after: the shared text is never read once our share is given up.
     Data* data = newData(m_data->Text(), m_data->length, capacity);
     if (data == nullptr) {
@@ -286,13 +309,15 @@ int VaskString::copyData(size_t capacity) {
     return VASK_OK;
 }
 
-void VaskString::detachData() {
+void VaskString::detachData()
+{
     Data* old = m_data;
     m_data = nullptr;
     release(old);
 }
 
-VaskString VaskString::concat(const char* a, size_t aLength, const char* b, size_t bLength) {
+VaskString VaskString::concat(const char* a, size_t aLength, const char* b, size_t bLength)
+{
     VaskString result(VaskString::NONE);
     if (aLength > SIZE_MAX - bLength) {
         return result;
@@ -309,7 +334,8 @@ VaskString VaskString::concat(const char* a, size_t aLength, const char* b, size
     return result;
 }
 
-bool operator==(const VaskString& a, const VaskString& b) {
+bool operator==(const VaskString& a, const VaskString& b)
+{
     if (a.m_data == b.m_data) {
         return true;
     }
@@ -319,14 +345,16 @@ bool operator==(const VaskString& a, const VaskString& b) {
     return a.Length() == b.Length() && memcmp(a.CStr(), b.CStr(), a.Length()) == 0;
 }
 
-bool operator==(const VaskString& a, const char* b) {
+bool operator==(const VaskString& a, const char* b)
+{
     if (a.IsNull() || b == nullptr) {
         return a.IsNull() && b == nullptr;
     }
     return strcmp(a.CStr(), b) == 0;
 }
 
-static bool lessThan(const char* a, const char* b) {
+static bool lessThan(const char* a, const char* b)
+{
     if (a == nullptr) {
         return false;
     }
@@ -336,27 +364,39 @@ static bool lessThan(const char* a, const char* b) {
     return strcmp(a, b) < 0;
 }
 
-bool operator<(const VaskString& a, const VaskString& b) { return lessThan(a.CStr(), b.CStr()); }
+bool operator<(const VaskString& a, const VaskString& b)
+{
+    return lessThan(a.CStr(), b.CStr());
+}
 
-bool operator<(const VaskString& a, const char* b) { return lessThan(a.CStr(), b); }
+bool operator<(const VaskString& a, const char* b)
+{
+    return lessThan(a.CStr(), b);
+}
 
-bool operator<(const char* a, const VaskString& b) { return lessThan(a, b.CStr()); }
+bool operator<(const char* a, const VaskString& b)
+{
+    return lessThan(a, b.CStr());
+}
 
-VaskString operator+(const VaskString& a, const VaskString& b) {
+VaskString operator+(const VaskString& a, const VaskString& b)
+{
     if (a.IsNull() || b.IsNull()) {
         return VaskString(VaskString::NONE);
     }
     return VaskString::concat(a.CStr(), a.Length(), b.CStr(), b.Length());
 }
 
-VaskString operator+(const VaskString& a, const char* b) {
+VaskString operator+(const VaskString& a, const char* b)
+{
     if (a.IsNull() || b == nullptr) {
         return VaskString(VaskString::NONE);
     }
     return VaskString::concat(a.CStr(), a.Length(), b, strlen(b));
 }
 
-VaskString operator+(const char* a, const VaskString& b) {
+VaskString operator+(const char* a, const VaskString& b)
+{
     if (a == nullptr || b.IsNull()) {
         return VaskString(VaskString::NONE);
     }

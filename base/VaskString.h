@@ -10,9 +10,10 @@
 
 #include "VaskLockID.h"
 
-class VaskString {
-public:
-    static const char* const NONE;  // a null C string: VaskString(VaskString::NONE) is null
+class VaskString
+{
+  public:
+    static const char* const NONE; // a null C string: VaskString(VaskString::NONE) is null
 
     // The shared record. Capacity 15 uses the inline buffer, 16 or more a heap buffer of
     // capacity + 1 bytes.
@@ -31,11 +32,11 @@ public:
         const char* Text() const { return capacity == INLINE_CAPACITY ? inlineBuffer : heapBuffer; }
     };
 
-    VaskString();                          // empty, capacity 15
-    explicit VaskString(size_t capacity);  // empty, room for max(15, capacity) characters
-    VaskString(const char* text);          // null for a null text, else a private copy
-    VaskString(const VaskString& other);   // shares the record
-    VaskString(VaskString&& other) noexcept;  // takes the record; other becomes null
+    VaskString();                            // empty, capacity 15
+    explicit VaskString(size_t capacity);    // empty, room for max(15, capacity) characters
+    VaskString(const char* text);            // null for a null text, else a private copy
+    VaskString(const VaskString& other);     // shares the record
+    VaskString(VaskString&& other) noexcept; // takes the record; other becomes null
     // The formatted text cut to max(15, capacity) characters; null when the formatter fails.
     VaskString(size_t capacity, const char* format, va_list args);
     virtual ~VaskString();
@@ -51,7 +52,7 @@ public:
     // Appends n characters of text (which may lie in this string's own text). A null string
     // stays null; a null text makes it null, so does a failed allocation.
     VaskString& append(const char* text, size_t n);
-    VaskString& append(const char* text);  // the whole C string
+    VaskString& append(const char* text); // the whole C string
     // Replaces the text: 0, 2004 for a null string, 2002 when memory ran out, 2000 when the
     // formatter fails (the string is then unchanged). The arguments must not point into this
     // string's own text.
@@ -63,11 +64,11 @@ public:
     bool IsNull() const { return m_data == nullptr; }
     size_t Capacity() const { return m_data != nullptr ? m_data->capacity : 0; }
 
-protected:
-    int isolate();      // makes the record the string's own: 0 or 2002 (the string is then null)
-    void detachData();  // releases the record; the string becomes null
+  protected:
+    int isolate();     // makes the record the string's own: 0 or 2002 (the string is then null)
+    void detachData(); // releases the record; the string becomes null
 
-private:
+  private:
     friend bool operator==(const VaskString& a, const VaskString& b);
     friend VaskString operator+(const VaskString& a, const VaskString& b);
     friend VaskString operator+(const VaskString& a, const char* b);
@@ -87,10 +88,22 @@ private:
 
 bool operator==(const VaskString& a, const VaskString& b);
 bool operator==(const VaskString& a, const char* b);
-inline bool operator==(const char* a, const VaskString& b) { return b == a; }
-inline bool operator!=(const VaskString& a, const VaskString& b) { return !(a == b); }
-inline bool operator!=(const VaskString& a, const char* b) { return !(a == b); }
-inline bool operator!=(const char* a, const VaskString& b) { return !(b == a); }
+inline bool operator==(const char* a, const VaskString& b)
+{
+    return b == a;
+}
+inline bool operator!=(const VaskString& a, const VaskString& b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const VaskString& a, const char* b)
+{
+    return !(a == b);
+}
+inline bool operator!=(const char* a, const VaskString& b)
+{
+    return !(b == a);
+}
 
 // strcmp order; the null string sorts after every text.
 bool operator<(const VaskString& a, const VaskString& b);

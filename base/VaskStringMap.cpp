@@ -8,7 +8,8 @@
 
 VaskStringMap::~VaskStringMap() {}
 
-static int parseInto(VaskStringMap* map, VaskStringTokenizer& pairs, const char* keyValueDelimiters) {
+static int parseInto(VaskStringMap* map, VaskStringTokenizer& pairs, const char* keyValueDelimiters)
+{
     while (pairs.hasNext()) {
         char*& pair = pairs.next();
         if (pair == nullptr) {
@@ -26,14 +27,15 @@ static int parseInto(VaskStringMap* map, VaskStringTokenizer& pairs, const char*
             return VASK_ERR_NO_MEMORY;
         }
         if (!map->put(key, value)) {
-            return VASK_ERR_NO_MEMORY;  // a repeated key, or out of memory
+            return VASK_ERR_NO_MEMORY; // a repeated key, or out of memory
         }
     }
     return VASK_OK;
 }
 
 VaskStringMap* VaskStringMap::Parse(const char* text, const char* pairDelimiters,
-                                    const char* keyValueDelimiters, int* status) {
+                                    const char* keyValueDelimiters, int* status)
+{
     int result = VASK_OK;
     VaskStringMap* map = nullptr;
     if (text == nullptr || pairDelimiters == nullptr || keyValueDelimiters == nullptr) {

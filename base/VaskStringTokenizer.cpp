@@ -9,23 +9,22 @@
 #include "VaskStatus.h"
 
 VaskStringTokenizer::VaskStringTokenizer(const char* text, const char* delimiters, bool keepDelimiters)
-    : m_text(text != nullptr ? text : ""),
-      m_delimiters(delimiters != nullptr ? delimiters : ""),
-      m_keepDelimiters(keepDelimiters),
-      m_textLength(0),
-      m_position(0),
-      m_nextStart(-1),
-      m_delimiterCount(0),
-      m_buffer(nullptr),
-      m_bufferSize(0) {
+    : m_text(text != nullptr ? text : ""), m_delimiters(delimiters != nullptr ? delimiters : ""),
+      m_keepDelimiters(keepDelimiters), m_textLength(0), m_position(0), m_nextStart(-1), m_delimiterCount(0),
+      m_buffer(nullptr), m_bufferSize(0)
+{
     m_textLength = static_cast<int64_t>(strlen(m_text));
     m_delimiterCount = strlen(m_delimiters);
 }
 
-VaskStringTokenizer::~VaskStringTokenizer() { delete[] m_buffer; }
+VaskStringTokenizer::~VaskStringTokenizer()
+{
+    delete[] m_buffer;
+}
 
-VaskStringTokenizer* VaskStringTokenizer::Parse(const char* text, const char* delimiters,
-                                                bool keepDelimiters, int* status) {
+VaskStringTokenizer* VaskStringTokenizer::Parse(const char* text, const char* delimiters, bool keepDelimiters,
+                                                int* status)
+{
     int result = VASK_OK;
     VaskStringTokenizer* tokenizer = nullptr;
     if (text == nullptr || delimiters == nullptr) {
@@ -42,32 +41,37 @@ VaskStringTokenizer* VaskStringTokenizer::Parse(const char* text, const char* de
     return tokenizer;
 }
 
-bool VaskStringTokenizer::isDelimiter(char c) const {
+bool VaskStringTokenizer::isDelimiter(char c) const
+{
     return m_delimiterCount > 0 && memchr(m_delimiters, c, m_delimiterCount) != nullptr;
 }
 
-int64_t VaskStringTokenizer::skipDelimiters(int64_t from) const {
+int64_t VaskStringTokenizer::skipDelimiters(int64_t from) const
+{
     while (from < m_textLength && isDelimiter(m_text[from])) {
         ++from;
     }
     return from;
 }
 
-int64_t VaskStringTokenizer::tokenEnd(int64_t start) const {
+int64_t VaskStringTokenizer::tokenEnd(int64_t start) const
+{
     while (start < m_textLength && !isDelimiter(m_text[start])) {
         ++start;
     }
     return start;
 }
 
-bool VaskStringTokenizer::hasNext() {
+bool VaskStringTokenizer::hasNext()
+{
     if (m_nextStart < 0) {
         m_nextStart = skipDelimiters(m_position);
     }
     return m_nextStart < m_textLength;
 }
 
-bool VaskStringTokenizer::findNext(bool withDelimiters, int64_t* start, int64_t* length) {
+bool VaskStringTokenizer::findNext(bool withDelimiters, int64_t* start, int64_t* length)
+{
     if (!hasNext()) {
         return false;
     }
@@ -80,7 +84,8 @@ bool VaskStringTokenizer::findNext(bool withDelimiters, int64_t* start, int64_t*
     return true;
 }
 
-char*& VaskStringTokenizer::next() {
+char*& VaskStringTokenizer::next()
+{
     int64_t start = 0;
     int64_t length = 0;
     if (!findNext(m_keepDelimiters, &start, &length)) {
@@ -96,7 +101,7 @@ char*& VaskStringTokenizer::next() {
         m_bufferSize = 0;
         m_buffer = new (std::nothrow) char[static_cast<size_t>(length) + 1];
         if (m_buffer == nullptr) {
-            return m_buffer;  // the token is consumed, so a loop over next() still ends
+            return m_buffer; // the token is consumed, so a loop over next() still ends
         }
         m_bufferSize = length + 1;
     }
@@ -105,7 +110,8 @@ char*& VaskStringTokenizer::next() {
     return m_buffer;
 }
 
-const char* VaskStringTokenizer::NextToken(int& length) {
+const char* VaskStringTokenizer::NextToken(int& length)
+{
     int64_t start = 0;
     int64_t count = 0;
     if (!findNext(m_keepDelimiters, &start, &count)) {
@@ -118,7 +124,8 @@ const char* VaskStringTokenizer::NextToken(int& length) {
     return m_text + start;
 }
 
-int VaskStringTokenizer::GetNextTokenLength() {
+int VaskStringTokenizer::GetNextTokenLength()
+{
     int64_t start = 0;
     int64_t length = 0;
     if (!findNext(m_keepDelimiters, &start, &length)) {
@@ -127,7 +134,8 @@ int VaskStringTokenizer::GetNextTokenLength() {
     return length > INT_MAX ? INT_MAX : static_cast<int>(length);
 }
 
-bool VaskStringTokenizer::SkipToken() {
+bool VaskStringTokenizer::SkipToken()
+{
     int64_t start = 0;
     int64_t length = 0;
     if (!findNext(false, &start, &length)) {
@@ -138,7 +146,8 @@ bool VaskStringTokenizer::SkipToken() {
     return true;
 }
 
-int VaskStringTokenizer::CountTokens() {
+int VaskStringTokenizer::CountTokens()
+{
     int count = 0;
     int64_t at = skipDelimiters(m_position);
     while (at < m_textLength && count < INT_MAX) {

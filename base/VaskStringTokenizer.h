@@ -10,8 +10,9 @@
 
 #include "VaskIteratorT.h"
 
-class VaskStringTokenizer : public VaskIteratorT<char*> {
-public:
+class VaskStringTokenizer : public VaskIteratorT<char*>
+{
+  public:
     VaskStringTokenizer(const char* text, const char* delimiters, bool keepDelimiters);
     ~VaskStringTokenizer() override;
 
@@ -27,18 +28,18 @@ public:
     // A pointer into the text at the next token and its length, consumed without copying;
     // null and 0 when none is left.
     const char* NextToken(int& length);
-    int GetNextTokenLength();  // -1 when none is left
-    bool SkipToken();          // false when none is left
-    int CountTokens();         // tokens from the current position; the position stays
+    int GetNextTokenLength(); // -1 when none is left
+    bool SkipToken();         // false when none is left
+    int CountTokens();        // tokens from the current position; the position stays
     bool remove() override { return false; }
 
     VaskStringTokenizer(const VaskStringTokenizer&) = delete;
     VaskStringTokenizer& operator=(const VaskStringTokenizer&) = delete;
 
-private:
+  private:
     bool isDelimiter(char c) const;
     int64_t skipDelimiters(int64_t from) const;
-    int64_t tokenEnd(int64_t start) const;  // first delimiter or the end of the text
+    int64_t tokenEnd(int64_t start) const; // first delimiter or the end of the text
     // Start and length of the next token (delimiters included when withDelimiters); false
     // when none is left.
     bool findNext(bool withDelimiters, int64_t* start, int64_t* length);
@@ -48,7 +49,7 @@ private:
     bool m_keepDelimiters;
     int64_t m_textLength;
     int64_t m_position;
-    int64_t m_nextStart;  // -1 while not computed
+    int64_t m_nextStart; // -1 while not computed
     size_t m_delimiterCount;
     char* m_buffer;
     int64_t m_bufferSize;

@@ -69,7 +69,7 @@ class VaskXmlSchemaElement
 
     int32_t m_id;
     int32_t m_parentId;
-    char* m_name; // owned
+    char* m_name;            // owned
     const char* m_localName; // in m_name
     size_t m_localLength;
     size_t m_prefixLength;

@@ -145,7 +145,7 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
     SchemaStack* m_schemaStack;
     bool m_aborted;
     int m_abortStatus;
-    PplSaxParser* m_saxParser; // the parser running this handler, set by VaskXmlSchemaParser
+    PplSaxParser* m_saxParser;      // the parser running this handler, set by VaskXmlSchemaParser
     PplSaxAttrListImpl* m_filtered; // the filtered attribute list, refilled for every matched element
 };
 

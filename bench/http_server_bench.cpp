@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,7 +90,8 @@ class FixedHandlerFactory : public NurbHttpServerRequestHandlerFactory
 double runWrk(unsigned short port, bool keepAlive, int connections, std::string* error)
 {
     char command[256];
-    snprintf(command, sizeof command, "timeout -s KILL 20 %s -t%d -c%d -d1s --timeout 2s %s http://127.0.0.1:%u/ 2>&1", kWrk,
+    snprintf(command, sizeof command,
+             "timeout -s KILL 20 %s -t%d -c%d -d1s --timeout 2s %s http://127.0.0.1:%u/ 2>&1", kWrk,
              connections < 4 ? 1 : 4, connections, keepAlive ? "" : "-H 'Connection: close'", unsigned(port));
     FILE* out = popen(command, "r");
     if (out == nullptr) {
@@ -150,8 +151,8 @@ void BM_HttpServerWrk(benchmark::State& state)
     server.StopServer(true);
     if (rps >= 0) {
         state.counters["requests_per_s"] = rps;
-        state.SetLabel(std::string(keepAlive ? "keep-alive" : "Connection: close") + ", " + std::to_string(connections) +
-                       " connections, " + where);
+        state.SetLabel(std::string(keepAlive ? "keep-alive" : "Connection: close") + ", " +
+                       std::to_string(connections) + " connections, " + where);
     }
 }
 
@@ -302,10 +303,12 @@ void BM_HttpServerUnderAttack(benchmark::State& state)
         stop = true;
         dribbler.join();
         for (int fd : slow) {
-            if (fd >= 0) close(fd);
+            if (fd >= 0)
+                close(fd);
         }
         for (int fd : idle) {
-            if (fd >= 0) close(fd);
+            if (fd >= 0)
+                close(fd);
         }
     }
     server.StopServer(true);
@@ -325,10 +328,17 @@ BENCHMARK(BM_HttpServerWrk)
     ->Args({1, 4})
     ->Args({1, 8})
     ->Args({0, 4})
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The runs with many connections come after the throughput runs, which they would disturb.
 BENCHMARK(BM_HttpServerUnderAttack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpServerWrkDistinct)->Arg(64)->Arg(256)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpServerWrkDistinct)
+    ->Arg(64)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -462,7 +462,8 @@ void BM_ServerClosedConnection(benchmark::State& state)
     g_counting = true;
     for (auto _ : state) {
         int fd = run.Connect();
-        bool ok = fd >= 0 && WriteAll(fd, kCloseRequest, sizeof kCloseRequest - 1) && DrainResponse(fd, &total);
+        bool ok =
+            fd >= 0 && WriteAll(fd, kCloseRequest, sizeof kCloseRequest - 1) && DrainResponse(fd, &total);
         char rest = 0;
         ok = ok && read(fd, &rest, 1) == 0;
         if (fd >= 0) {

@@ -7,22 +7,23 @@
 
 // ---- discovery: pool, daemon and state manager (7500-7509) ----
 enum {
-    UPNP_CP_ERR_REFRESH_MX = 7500,   // a pool refresh with a negative MX
-    UPNP_CP_ERR_SSDP = 7502,         // starting SSDP or reading an interface address failed
-    UPNP_CP_ERR_RUNNING = 7503,      // a value that SSDP holds changed while it runs; disabling a disabled interface
+    UPNP_CP_ERR_REFRESH_MX = 7500, // a pool refresh with a negative MX
+    UPNP_CP_ERR_SSDP = 7502,       // starting SSDP or reading an interface address failed
+    UPNP_CP_ERR_RUNNING =
+        7503, // a value that SSDP holds changed while it runs; disabling a disabled interface
     UPNP_CP_ERR_NO_INTERFACE = 7506, // the interface is not in the daemon's list
 };
 
 // ---- remote: services, action calls and device factory (7510-7553) ----
 enum {
-    UPNP_CP_ERR_SOAP_ID_IN_USE = 7516,   // the action's SOAP id is reserved by another call
-    UPNP_CP_ERR_OUT_ARGS = 7522,         // the response's out-arguments do not fit the SCPD
-    UPNP_CP_ERR_SERVICE_TYPE = 7523,     // a service type without its ":name:version" parts
-    UPNP_CP_ERR_SCPD_INVALID = 7530,     // the SCPD could not be read (malformed, transport, clock)
-    UPNP_CP_ERR_SCPD_FETCH = 7531,       // the SCPD fetch failed otherwise (HTTP status, time-out)
-    UPNP_CP_ERR_NO_DEVICE = 7551,        // no usable pool record, or no device of the description chosen
-    UPNP_CP_ERR_DESCRIPTION = 7552,      // the description's parse status was not 0, or no record
-    UPNP_CP_ERR_SERVICE_SEARCH = 7553,   // a refresh for a service type is not supported
+    UPNP_CP_ERR_SOAP_ID_IN_USE = 7516, // the action's SOAP id is reserved by another call
+    UPNP_CP_ERR_OUT_ARGS = 7522,       // the response's out-arguments do not fit the SCPD
+    UPNP_CP_ERR_SERVICE_TYPE = 7523,   // a service type without its ":name:version" parts
+    UPNP_CP_ERR_SCPD_INVALID = 7530,   // the SCPD could not be read (malformed, transport, clock)
+    UPNP_CP_ERR_SCPD_FETCH = 7531,     // the SCPD fetch failed otherwise (HTTP status, time-out)
+    UPNP_CP_ERR_NO_DEVICE = 7551,      // no usable pool record, or no device of the description chosen
+    UPNP_CP_ERR_DESCRIPTION = 7552,    // the description's parse status was not 0, or no record
+    UPNP_CP_ERR_SERVICE_SEARCH = 7553, // a refresh for a service type is not supported
 };
 
 // ---- ccl: application control point (9801-9805) ----

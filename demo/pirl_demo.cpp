@@ -15,11 +15,11 @@
 #include "NurbHttpClient.h"
 #include "NurbHttpServer.h"
 #include "NurbHttpServerConnection.h"
+#include "PirlDemoControlPoint.h"
+#include "PirlDemoSwitch.h"
 #include "PplLog.h"
 #include "PplThread.h"
 #include "PplTime.h"
-#include "PirlDemoControlPoint.h"
-#include "PirlDemoSwitch.h"
 #include "UpnpSimulSoapClient.h"
 #include "VaskISO8601Format.h"
 #include "VaskStatus.h"
@@ -29,23 +29,26 @@
 #include "VaskXmlSchema.h"
 #include "VaskXmlSchemaParser.h"
 
-namespace {
+namespace
+{
 
 char g_udn[64];
 
 // Serves one description document at "/description.xml", 404 elsewhere.
-class DescriptionHandler : public NurbHttpServerRequestHandler {
-public:
+class DescriptionHandler : public NurbHttpServerRequestHandler
+{
+  public:
     int ProcessRequest(NurbHttpServerConnection* c) override
     {
         if (strcmp(c->GetRequestPath(), "/description.xml") != 0) {
             return c->SendResponseHeader(404);
         }
-        std::string body = std::string("<?xml version=\"1.0\"?>\n"
-                                       "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
-                                       "<device><deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
-                                       "<friendlyName>Demo media server</friendlyName><UDN>uuid:") +
-                           g_udn + "</UDN></device></root>";
+        std::string body =
+            std::string("<?xml version=\"1.0\"?>\n"
+                        "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+                        "<device><deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+                        "<friendlyName>Demo media server</friendlyName><UDN>uuid:") +
+            g_udn + "</UDN></device></root>";
         c->SetStatusCode(200);
         c->SetContentType("text/xml; charset=\"utf-8\"");
         c->SetContentLength(static_cast<int64_t>(body.size()));
@@ -56,20 +59,25 @@ public:
     void Stop(bool) override {}
 };
 
-class DescriptionHandlerFactory : public NurbHttpServerRequestHandlerFactory {
-public:
-    NurbHttpServerRequestHandler* CreateRequestHandler() override { return new (std::nothrow) DescriptionHandler; }
+class DescriptionHandlerFactory : public NurbHttpServerRequestHandlerFactory
+{
+  public:
+    NurbHttpServerRequestHandler* CreateRequestHandler() override
+    {
+        return new (std::nothrow) DescriptionHandler;
+    }
     void DestroyRequestHandler(NurbHttpServerRequestHandler* h) override { delete h; }
 };
 
 // Reads friendlyName and UDN of the root device.
-class DescriptionReader : public VaskXmlSchema {
-public:
+class DescriptionReader : public VaskXmlSchema
+{
+  public:
     enum { ROOT = 1, DEVICE, TYPE, NAME, UDN };
     DescriptionReader() : VaskXmlSchema(kTable, kRows, 64) {}
     std::string name, udn;
 
-protected:
+  protected:
     int EnterElement(int, const char*, PplSaxAttrList*) override { return 0; }
     int LeaveElement(int id, const char*, const char* text) override
     {
@@ -79,12 +87,12 @@ protected:
             udn = text;
         }
         if (id == TYPE || id == NAME || id == UDN) {
-            delete[] text;  // text rows hand their buffer over
+            delete[] text; // text rows hand their buffer over
         }
         return 0;
     }
 
-private:
+  private:
     static const VaskXmlSchemaElement::nodeDesc kTable[];
     static const unsigned int kRows = 5;
 };
@@ -184,7 +192,7 @@ int HostSwitch(const char* address, int serveSeconds)
     return status == "ResultStatus=1" ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -16,9 +16,12 @@ namespace
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -26,7 +29,8 @@ std::string decode(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
             out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -43,10 +47,12 @@ bool climbs(const std::string& path)
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         std::string segment = path.substr(start, end - start);
         if (segment == "..") {
-            if (--depth < 0) return true;
+            if (--depth < 0)
+                return true;
         } else if (!segment.empty() && segment != ".") {
             ++depth;
         }
@@ -55,7 +61,7 @@ bool climbs(const std::string& path)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -68,15 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char* query = nullptr;
     int result = NurbHttpServerConnection::parseRequestURI(uri.c_str(), &path, &query);
     if (result == VASK_OK) {
-        if (path == nullptr || path[0] != '/') abort();
+        if (path == nullptr || path[0] != '/')
+            abort();
         std::string p(path);
         std::string decoded = decode(p);
-        if (climbs(p) || climbs(decoded)) abort();
-        if (decoded.find('\0') != std::string::npos) abort();
-        if (query != nullptr && query[0] == '\0') abort();
+        if (climbs(p) || climbs(decoded))
+            abort();
+        if (decoded.find('\0') != std::string::npos)
+            abort();
+        if (query != nullptr && query[0] == '\0')
+            abort();
     } else {
-        if (path != nullptr || query != nullptr) abort();
-        if (result != VASK_ERR_MALFORMED && result != VASK_ERR_NO_MEMORY) abort();
+        if (path != nullptr || query != nullptr)
+            abort();
+        if (result != VASK_ERR_MALFORMED && result != VASK_ERR_NO_MEMORY)
+            abort();
     }
     delete[] path;
     delete[] query;

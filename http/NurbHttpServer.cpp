@@ -11,7 +11,8 @@
 #include "VaskUtil.h"
 #include "nurbHttpServerMain.h"
 
-namespace {
+namespace
+{
 
 int replaceCopy(const char* text, char** stored)
 {
@@ -19,22 +20,17 @@ int replaceCopy(const char* text, char** stored)
     if (text != nullptr && copy == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
-    delete[] *stored;
+    delete[] * stored;
     *stored = copy;
     return VASK_OK;
 }
 
-}  // namespace
+} // namespace
 
 NurbHttpServer::NurbHttpServer(VaskDeviceObserver* observer)
-    : m_main(nullptr),
-      m_addressText(nullptr),
-      m_param(new (std::nothrow) nurbHttpServerParam()),
-      m_lock(new (std::nothrow) VaskLockID()),
-      m_observer(observer),
-      m_serverName(nullptr),
-      m_xavInfo(nullptr),
-      m_physicalUnitInfo(nullptr)
+    : m_main(nullptr), m_addressText(nullptr), m_param(new (std::nothrow) nurbHttpServerParam()),
+      m_lock(new (std::nothrow) VaskLockID()), m_observer(observer), m_serverName(nullptr),
+      m_xavInfo(nullptr), m_physicalUnitInfo(nullptr)
 {
 }
 
@@ -42,7 +38,7 @@ NurbHttpServer::~NurbHttpServer()
 {
     {
         VaskLock guard(m_lock);
-        delete m_main;  // stops and joins
+        delete m_main; // stops and joins
         m_main = nullptr;
     }
     delete[] m_addressText;
@@ -68,7 +64,7 @@ int NurbHttpServer::startLocked(const NurbServerSocketAddress* addresses, unsign
     m_param->xavInfo = m_xavInfo;
     m_param->physicalUnitInfo = m_physicalUnitInfo;
     int result = m_main->StartServer(m_param);
-    m_param->addresses = nullptr;  // read during the call only
+    m_param->addresses = nullptr; // read during the call only
     m_param->addressCount = 0;
     if (result != VASK_OK) {
         delete m_main;
@@ -220,7 +216,8 @@ int NurbHttpServer::SetPometDeviceInformation(const PometDeviceInformation* info
     return VASK_OK;
 }
 
-int NurbHttpServer::SetRequestHandlerFactory(NurbHttpServerRequestHandlerFactory* factory, bool createWithThread)
+int NurbHttpServer::SetRequestHandlerFactory(NurbHttpServerRequestHandlerFactory* factory,
+                                             bool createWithThread)
 {
     if (m_param == nullptr) {
         return VASK_ERR_NO_MEMORY;

@@ -14,8 +14,9 @@ class nurbHttpServerMain;
 
 // Start and stop are serialised by the server's lock; the setters take effect at the next
 // StartServer.
-class NurbHttpServer {
-public:
+class NurbHttpServer
+{
+  public:
     // The parameter record with its defaults and the lock; when either cannot be made,
     // later calls return VASK_ERR_NO_MEMORY.
     explicit NurbHttpServer(VaskDeviceObserver* observer);
@@ -45,7 +46,7 @@ public:
     int SetRecvTimeout(int timeoutMs);
     int SetSendTimeout(int timeoutMs);
     unsigned int SetKeepAliveTime(unsigned int timeMs);
-    int SetThreadPriority(int priority);  // the acceptor's
+    int SetThreadPriority(int priority); // the acceptor's
     // Both X-AV values from the record; null clears both. On failure the stored ones stay.
     int SetPometDeviceInformation(const PometDeviceInformation* info);
     // Neither is ever deleted by the server. createWithThread: each worker's handler is made
@@ -53,7 +54,7 @@ public:
     int SetRequestHandlerFactory(NurbHttpServerRequestHandlerFactory* factory, bool createWithThread);
     int SetHttpNac(VaskHttpNac* nac);
 
-private:
+  private:
     int startLocked(const NurbServerSocketAddress* addresses, unsigned int count);
 
     nurbHttpServerMain* m_main;

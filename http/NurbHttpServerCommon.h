@@ -35,8 +35,9 @@ enum {
 };
 
 // One per worker, never shared between threads.
-class NurbHttpServerRequestHandler {
-public:
+class NurbHttpServerRequestHandler
+{
+  public:
     virtual ~NurbHttpServerRequestHandler() {}
     // Handles one request: reads it and sends the whole response through the connection.
     // 0 keeps the connection for the next request; anything else closes it.
@@ -46,8 +47,9 @@ public:
     virtual void Stop(bool now) = 0;
 };
 
-class NurbHttpServerRequestHandlerFactory {
-public:
+class NurbHttpServerRequestHandlerFactory
+{
+  public:
     virtual ~NurbHttpServerRequestHandlerFactory() {}
     // Called on the worker's thread or the thread that starts the server; null on failure.
     virtual NurbHttpServerRequestHandler* CreateRequestHandler() = 0;
@@ -66,23 +68,23 @@ struct nurbHttpServerParam {
     int32_t acceptorPriority = m_DEFAULT_PRIORITY;
     const VaskServerSocketAddress* addresses = nullptr;
     uint32_t addressCount = 0;
-    NurbHttpServerRequestHandlerFactory* factory = nullptr;  // not owned
+    NurbHttpServerRequestHandlerFactory* factory = nullptr; // not owned
     // Create each worker's request handler together with its thread, else when the thread
     // takes its first connection.
     bool createWithThread = false;
-    int32_t recvTimeout = m_DEFAULT_TIMEOUT;    // request bodies
+    int32_t recvTimeout = m_DEFAULT_TIMEOUT; // request bodies
     int32_t sendTimeout = m_DEFAULT_TIMEOUT;
-    int32_t keepAliveTime = m_DEFAULT_TIMEOUT;  // the wait for each request head, the first included
-    const char* serverName = nullptr;           // Server value, none by default
-    const char* xavInfo = nullptr;              // X-AV client or server information value
-    const char* physicalUnitInfo = nullptr;     // X-AV-Physical-Unit-Info value
+    int32_t keepAliveTime = m_DEFAULT_TIMEOUT; // the wait for each request head, the first included
+    const char* serverName = nullptr;          // Server value, none by default
+    const char* xavInfo = nullptr;             // X-AV client or server information value
+    const char* physicalUnitInfo = nullptr;    // X-AV-Physical-Unit-Info value
     uint32_t minWorkers = 1;
     uint32_t maxWorkers = 5;
-    int32_t workerIdleTime = -1;  // ms; -1: extra workers never end on their own
+    int32_t workerIdleTime = -1; // ms; -1: extra workers never end on their own
     int32_t workerStackSize = m_DEFAULT_STACK_SIZE;
     int32_t workerPriority = m_DEFAULT_PRIORITY;
     int32_t role = NURB_HTTP_ROLE_SERVER;
-    VaskHttpNac* nac = nullptr;  // not owned; none by default
+    VaskHttpNac* nac = nullptr; // not owned; none by default
 };
 
 class nurbHttpServerHeadWaiter;
@@ -108,7 +110,7 @@ struct nurbHttpServerConnectionInfo {
     const char* physicalUnitInfo = nullptr;
     PplTime acceptTime{};
     PplTime workerStartTime{};
-    PplTime soapStartTime{};  // zero at the accept; set only by the SOAP server
+    PplTime soapStartTime{}; // zero at the accept; set only by the SOAP server
     int32_t role = NURB_HTTP_ROLE_SERVER;
 
     // Kept by the server between the requests of the connection.
@@ -119,7 +121,7 @@ struct nurbHttpServerConnectionInfo {
     // The waiter that takes the connection back between requests; null: the worker waits for
     // each head itself.
     nurbHttpServerHeadWaiter* waiter = nullptr;
-    nurbHttpServerConnectionInfo* next = nullptr;  // the waiter's list
+    nurbHttpServerConnectionInfo* next = nullptr; // the waiter's list
     // The connection's local address, read once.
     sockaddr_in localAddress{};
     bool localAddressKnown = false;

@@ -14,7 +14,8 @@
 #include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerSocket.h"
 
-namespace {
+namespace
+{
 
 struct MethodName {
     const char* name;
@@ -22,14 +23,10 @@ struct MethodName {
 };
 
 const MethodName kMethods[] = {
-    {"OPTIONS", NurbHttpServerConnection::METHOD_OPTIONS},
-    {"GET", NurbHttpServerConnection::METHOD_GET},
-    {"HEAD", NurbHttpServerConnection::METHOD_HEAD},
-    {"POST", NurbHttpServerConnection::METHOD_POST},
-    {"M-POST", NurbHttpServerConnection::METHOD_POST},
-    {"PUT", NurbHttpServerConnection::METHOD_PUT},
-    {"DELETE", NurbHttpServerConnection::METHOD_DELETE},
-    {"TRACE", NurbHttpServerConnection::METHOD_TRACE},
+    {"OPTIONS", NurbHttpServerConnection::METHOD_OPTIONS}, {"GET", NurbHttpServerConnection::METHOD_GET},
+    {"HEAD", NurbHttpServerConnection::METHOD_HEAD},       {"POST", NurbHttpServerConnection::METHOD_POST},
+    {"M-POST", NurbHttpServerConnection::METHOD_POST},     {"PUT", NurbHttpServerConnection::METHOD_PUT},
+    {"DELETE", NurbHttpServerConnection::METHOD_DELETE},   {"TRACE", NurbHttpServerConnection::METHOD_TRACE},
     {"CONNECT", NurbHttpServerConnection::METHOD_CONNECT},
 };
 
@@ -94,19 +91,11 @@ int normalise(const char* path, size_t length, char* out)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 NurbHttpServerConnection::NurbHttpServerConnection()
-    : m_connection(nullptr),
-      m_info(nullptr),
-      m_methodType(METHOD_OTHER),
-      m_path(nullptr),
-      m_query(nullptr),
-      m_accessInfo(nullptr),
-      m_headerSent(false),
-      m_serverSocket(nullptr),
-      m_bodyWaitMs(0),
-      m_bodyBytes(0),
+    : m_connection(nullptr), m_info(nullptr), m_methodType(METHOD_OTHER), m_path(nullptr), m_query(nullptr),
+      m_accessInfo(nullptr), m_headerSent(false), m_serverSocket(nullptr), m_bodyWaitMs(0), m_bodyBytes(0),
       m_bodyTooSlow(false)
 {
 }
@@ -157,7 +146,7 @@ int NurbHttpServerConnection::parseRequestURI(const char* uri, char** path, char
             if (*end == '?' && end[1] != '\0') {
                 *query = vaskUtilStrDup(end + 1);
                 if (*query == nullptr) {
-                    delete[] *path;
+                    delete[] * path;
                     *path = nullptr;
                     return VASK_ERR_NO_MEMORY;
                 }
@@ -263,8 +252,8 @@ int NurbHttpServerConnection::getRequestInformations()
     if (m_info->localAddressKnown && m_localAddress.SetFromSockAddr(m_info->localAddress) != VASK_OK) {
         return VASK_ERR_NO_MEMORY;
     }
-    m_accessInfo = new (std::nothrow) VaskHttpAccessInfo(m_connection->GetRequest(), m_connection->GetResponse(),
-                                                         &m_clientAddress, &m_localAddress);
+    m_accessInfo = new (std::nothrow) VaskHttpAccessInfo(
+        m_connection->GetRequest(), m_connection->GetResponse(), &m_clientAddress, &m_localAddress);
     if (m_accessInfo == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -525,8 +514,8 @@ int NurbHttpServerConnection::SendResponseHeader()
         }
     }
     // A body that follows from memory leaves in one call with the head.
-    const bool hold = m_serverSocket != nullptr && m_methodType != METHOD_HEAD &&
-                      response->GetContentLengthHeader() > 0;
+    const bool hold =
+        m_serverSocket != nullptr && m_methodType != METHOD_HEAD && response->GetContentLengthHeader() > 0;
     if (hold) {
         m_serverSocket->HoldNextSend(true);
     }

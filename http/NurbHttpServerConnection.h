@@ -15,14 +15,15 @@
 class nurbHttpServerSocket;
 
 // Used by one worker thread and that worker's handler only.
-class NurbHttpServerConnection {
-public:
+class NurbHttpServerConnection
+{
+  public:
     // Method types; the method is compared ignoring case.
     enum {
         METHOD_OPTIONS = 0,
         METHOD_GET = 1,
         METHOD_HEAD = 2,
-        METHOD_POST = 3,  // also M-POST
+        METHOD_POST = 3, // also M-POST
         METHOD_PUT = 4,
         METHOD_DELETE = 5,
         METHOD_TRACE = 6,
@@ -74,7 +75,7 @@ public:
     void SetResponseVersion(NurbHttpVersion version);
     int SetResponseHeader(const char* name, const char* value);
     int SetContentType(const char* type);
-    int SetContentLength(int64_t length);  // VASK_ERR_INVALID below 0
+    int SetContentLength(int64_t length); // VASK_ERR_INVALID below 0
     int SetConnectionClose();
     // Transfer-Encoding "chunked" for a request of HTTP/1.1 or later, else Connection
     // "close" (the body then ends with the connection).
@@ -107,7 +108,7 @@ public:
     // time. 0, the errors of ReceiveHeader, VASK_ERR_MALFORMED for a request target that
     // cannot be served or a transfer coding other than chunked, VASK_ERR_NO_MEMORY.
     int getRequestInformations();
-    void clearRequestInformations();  // frees path and query
+    void clearRequestInformations(); // frees path and query
     bool isResponseHeaderSent() const { return m_headerSent; }
     // The socket a response head may be held back on until its body goes out; null for none.
     void setServerSocket(nurbHttpServerSocket* socket) { m_serverSocket = socket; }
@@ -124,7 +125,7 @@ public:
     static int parseRequestURI(const char* uri, char** path, char** query);
     static int methodTypeOf(const char* method);
 
-private:
+  private:
     int endBody();
     void bodyTooSlow();
 
@@ -138,7 +139,7 @@ private:
     VaskHttpAccessInfo* m_accessInfo;
     bool m_headerSent;
     nurbHttpServerSocket* m_serverSocket;
-    int64_t m_bodyWaitMs;  // spent in reads of the current request's body
+    int64_t m_bodyWaitMs; // spent in reads of the current request's body
     int64_t m_bodyBytes;
     bool m_bodyTooSlow;
 };

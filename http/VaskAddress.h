@@ -7,9 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-class VaskAddress {
-public:
-    static const size_t m_TEXT_SIZE = 16;  // 15 characters and the NUL
+class VaskAddress
+{
+  public:
+    static const size_t m_TEXT_SIZE = 16; // 15 characters and the NUL
     static const int m_NO_PORT = -1;
 
     VaskAddress();
@@ -35,7 +36,7 @@ public:
     // Text freed, port -1.
     void Clear();
 
-private:
+  private:
     char* m_ipAddress;
     int32_t m_port;
 };

@@ -5,13 +5,8 @@
 
 VaskHttpAccessInfo::VaskHttpAccessInfo(VaskHttpRequest* request, VaskHttpResponse* response,
                                        const VaskAddress* clientAddress, const VaskAddress* localAddress)
-    : m_request(request),
-      m_response(response),
-      m_clientAddress(clientAddress),
-      m_localAddress(localAddress),
-      m_macAddress(),
-      m_responseSent(false),
-      m_bodyDropLimit(m_NO_DROP_LIMIT)
+    : m_request(request), m_response(response), m_clientAddress(clientAddress), m_localAddress(localAddress),
+      m_macAddress(), m_responseSent(false), m_bodyDropLimit(m_NO_DROP_LIMIT)
 {
 }
 

@@ -11,13 +11,14 @@
 
 // Nothing it points to is owned; the creator keeps request, response and addresses alive
 // for the record's lifetime.
-class VaskHttpAccessInfo {
-public:
+class VaskHttpAccessInfo
+{
+  public:
     static const int m_NO_DROP_LIMIT = -1;
 
     // Empty MAC, response not sent, drop limit -1 (no limit).
-    VaskHttpAccessInfo(VaskHttpRequest* request, VaskHttpResponse* response,
-                       const VaskAddress* clientAddress, const VaskAddress* localAddress);
+    VaskHttpAccessInfo(VaskHttpRequest* request, VaskHttpResponse* response, const VaskAddress* clientAddress,
+                       const VaskAddress* localAddress);
     virtual ~VaskHttpAccessInfo();
 
     VaskHttpAccessInfo(const VaskHttpAccessInfo&) = delete;
@@ -41,7 +42,7 @@ public:
     int GetBodyDropLimit() const { return m_bodyDropLimit; }
     void SetBodyDropLimit(int limit) { m_bodyDropLimit = limit; }
 
-private:
+  private:
     VaskHttpRequest* m_request;
     VaskHttpResponse* m_response;
     const VaskAddress* m_clientAddress;

@@ -5,8 +5,9 @@
 
 #include "VaskHttpAccessInfo.h"
 
-class VaskHttpNac {
-public:
+class VaskHttpNac
+{
+  public:
     virtual ~VaskHttpNac() {}
 
     // VASK_ACCESS_ALLOWED (2115) lets the request through. VASK_ERR_ACCESS_DENIED (2116)

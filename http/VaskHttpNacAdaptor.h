@@ -6,8 +6,9 @@
 #include "VaskHttpNac.h"
 #include "VaskMutex.h"
 
-class VaskHttpNacAdaptor : public VaskHttpNac {
-public:
+class VaskHttpNacAdaptor : public VaskHttpNac
+{
+  public:
     VaskHttpNacAdaptor();
     ~VaskHttpNacAdaptor() override;
 
@@ -20,7 +21,7 @@ public:
     // The inner one's result, or VASK_ACCESS_ALLOWED without one.
     int CheckAccess(VaskHttpAccessInfo& info) override;
 
-private:
+  private:
     VaskHttpNac* m_nac;
     VaskMutex m_mutex;
 };

@@ -11,7 +11,8 @@
 #include "nurbHttpServerHeadWaiter.h"
 #include "nurbHttpServerWorker.h"
 
-namespace {
+namespace
+{
 
 // A copy of text (null stays null); false when memory is short.
 bool copyText(const char* text, char** out)
@@ -20,25 +21,15 @@ bool copyText(const char* text, char** out)
     return text == nullptr || *out != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 nurbHttpServerMain::nurbHttpServerMain(VaskDeviceObserver* observer)
-    : m_running(0),
-      m_sockets(nullptr),
-      m_pool(nullptr),
-      m_workerFactory(nullptr),
+    : m_running(0), m_sockets(nullptr), m_pool(nullptr), m_workerFactory(nullptr),
       m_recvTimeout(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
       m_sendTimeout(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
-      m_keepAliveTime(nurbHttpServerParam::m_DEFAULT_TIMEOUT),
-      m_serverName(nullptr),
-      m_xavInfo(nullptr),
-      m_physicalUnitInfo(nullptr),
-      m_role(NURB_HTTP_ROLE_SERVER),
-      m_observer(observer),
-      m_nac(nullptr),
-      m_waiter(nullptr),
-      m_handOverTimeout(m_HAND_OVER_TIMEOUT),
-      m_waiterCapacity(0)
+      m_keepAliveTime(nurbHttpServerParam::m_DEFAULT_TIMEOUT), m_serverName(nullptr), m_xavInfo(nullptr),
+      m_physicalUnitInfo(nullptr), m_role(NURB_HTTP_ROLE_SERVER), m_observer(observer), m_nac(nullptr),
+      m_waiter(nullptr), m_handOverTimeout(m_HAND_OVER_TIMEOUT), m_waiterCapacity(0)
 {
 }
 

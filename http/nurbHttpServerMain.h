@@ -18,9 +18,10 @@ class nurbHttpServerWorkerFactory;
 class nurbHttpServerHeadWaiter;
 
 // StartServer, StopServer and JoinServer belong to one owning thread.
-class nurbHttpServerMain : public VaskThread {
-public:
-    static const int m_HAND_OVER_TIMEOUT = 30000;  // ms a complete head waits for a free worker
+class nurbHttpServerMain : public VaskThread
+{
+  public:
+    static const int m_HAND_OVER_TIMEOUT = 30000; // ms a complete head waits for a free worker
 
     explicit nurbHttpServerMain(VaskDeviceObserver* observer);
     // Stops (as with StopServer(true)) unless stopped, then JoinServer().
@@ -51,7 +52,7 @@ public:
     // The running server's waiter, null otherwise.
     nurbHttpServerHeadWaiter* GetHeadWaiter() { return m_waiter; }
 
-private:
+  private:
     void release();
 
     std::atomic<int> m_running;
@@ -68,7 +69,7 @@ private:
     VaskDeviceObserver* m_observer;
     VaskHttpNac* m_nac;
     nurbHttpServerHeadWaiter* m_waiter;
-    nurbHttpServerConnectionInfo m_prototype;  // what every new connection starts with
+    nurbHttpServerConnectionInfo m_prototype; // what every new connection starts with
     int32_t m_handOverTimeout;
     uint32_t m_waiterCapacity;
 };

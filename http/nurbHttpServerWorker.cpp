@@ -19,13 +19,8 @@
 #include "nurbHttpServerSocket.h"
 
 nurbHttpServerWorker::nurbHttpServerWorker(VaskHttpNac* nac, VaskDeviceObserver* observer)
-    : m_handler(nullptr),
-      m_busy(false),
-      m_stopRequested(false),
-      m_mutexReady(false),
-      m_socket(nullptr),
-      m_nac(nac),
-      m_observer(observer)
+    : m_handler(nullptr), m_busy(false), m_stopRequested(false), m_mutexReady(false), m_socket(nullptr),
+      m_nac(nac), m_observer(observer)
 {
     m_mutexReady = PplMutexInit(&m_mutex) == PPL_STATUS_OK;
 }
@@ -47,11 +42,11 @@ void nurbHttpServerWorker::Stop(bool now)
             m_handler->Stop(now);
         }
         if (!now) {
-            return;  // the handler finishes; the loop ends after it
+            return; // the handler finishes; the loop ends after it
         }
     }
     if (!m_mutexReady) {
-        return;  // such a worker has no handler and never holds a socket
+        return; // such a worker has no handler and never holds a socket
     }
     VaskPplMutexLock guard(&m_mutex);
     if (m_socket != nullptr) {
@@ -85,7 +80,7 @@ int nurbHttpServerWorker::WorkerMain(void* job)
     if (waiter != nullptr) {
         waiter->WorkerBusy(false);
         if (waiter->HasReady()) {
-            waiter->Wake();  // a connection waits for this thread
+            waiter->Wake(); // a connection waits for this thread
         }
     }
     return 0;
@@ -180,7 +175,8 @@ bool nurbHttpServerWorker::nextHeadArrives()
             return true;
         }
         int64_t left = until - nurbHttpServerTickMs();
-        if (left <= 0 || m_socket->ReadAhead(int(left), nurbHttpServerHeadWaiter::m_READ_AHEAD_LIMIT) != VASK_OK) {
+        if (left <= 0 ||
+            m_socket->ReadAhead(int(left), nurbHttpServerHeadWaiter::m_READ_AHEAD_LIMIT) != VASK_OK) {
             return false;
         }
     }
@@ -195,11 +191,12 @@ bool nurbHttpServerWorker::serveConnection()
         // passed on (the connection's own buffer is empty at this point).
         int refusal = 0;
         if (m_connection.GetBufferedLength() == 0 && m_socket->GetReadAheadLength() > 0) {
-            refusal = nurbHttpServerHeadWaiter::CheckHead(m_socket->GetReadAhead(), m_socket->GetReadAheadLength());
+            refusal =
+                nurbHttpServerHeadWaiter::CheckHead(m_socket->GetReadAhead(), m_socket->GetReadAheadLength());
         }
         int result = m_facade.getRequestInformations();
         if (result == VASK_ERR_TIMEOUT || result == VASK_ERR_CANCELLED || result == VASK_ERR_PEER_CLOSED) {
-            return false;  // nothing came in time, a stop, or the client closed: no answer
+            return false; // nothing came in time, a stop, or the client closed: no answer
         }
         if (result != VASK_OK) {
             answerAndClose(refusal == 505 ? 505 : result == VASK_ERR_MALFORMED ? 400 : 500);
@@ -221,9 +218,8 @@ bool nurbHttpServerWorker::serveConnection()
         // Field lines were dropped from this head, Content-Length or Transfer-Encoding among them
         // perhaps, or it carries both framings: its body cannot be told from a next request with
         // certainty, so this is the last one.
-        if (m_connection.IsHeadIncomplete() ||
-            (m_facade.GetRequestHeader("Transfer-Encoding") != nullptr &&
-             m_facade.GetRequestHeader("Content-Length") != nullptr)) {
+        if (m_connection.IsHeadIncomplete() || (m_facade.GetRequestHeader("Transfer-Encoding") != nullptr &&
+                                                m_facade.GetRequestHeader("Content-Length") != nullptr)) {
             (void)m_facade.SetConnectionClose();
         }
         if (m_nac != nullptr && !controlAccess()) {
@@ -248,7 +244,7 @@ bool nurbHttpServerWorker::serveConnection()
         }
         m_facade.clearRequestInformations();
         if (info->waiter == nullptr) {
-            continue;  // the worker waits for the next head itself
+            continue; // the worker waits for the next head itself
         }
         // The connection waits for its next head in the waiter, so that this worker is free
         // for others; only when none waits is a head that follows at once served here.
@@ -267,8 +263,8 @@ void nurbHttpServerWorker::answerAndClose(unsigned int status)
 
 bool nurbHttpServerWorker::controlAccess()
 {
-    VaskHttpAccessInfo info(m_connection.GetRequest(), m_connection.GetResponse(), m_facade.GetClientAddress(),
-                            m_facade.GetLocalAddress());
+    VaskHttpAccessInfo info(m_connection.GetRequest(), m_connection.GetResponse(),
+                            m_facade.GetClientAddress(), m_facade.GetLocalAddress());
     int result = m_nac->CheckAccess(info);
     if (result == VASK_ACCESS_ALLOWED) {
         VaskHttpAccessInfo* kept = m_facade.GetAccessInfo();
@@ -280,7 +276,8 @@ bool nurbHttpServerWorker::controlAccess()
     // Fail closed: only an explicit allowance lets a request through.
     if (result != VASK_ERR_ACCESS_DENIED) {
         PplLog(__FILE__, __LINE__, PPL_LOG_WARN, "access control returned %d; request from %s denied", result,
-               info.GetClientAddress()->GetIpAddress() != nullptr ? info.GetClientAddress()->GetIpAddress() : "?");
+               info.GetClientAddress()->GetIpAddress() != nullptr ? info.GetClientAddress()->GetIpAddress()
+                                                                  : "?");
     }
 
     (void)dropBody(info.GetBodyDropLimit());

@@ -16,8 +16,9 @@
 
 class nurbHttpServerSocket;
 
-class nurbHttpServerWorker : public VaskThreadPoolWorker {
-public:
+class nurbHttpServerWorker : public VaskThreadPoolWorker
+{
+  public:
     // Polling interval of a connection's socket: a stop is noticed within it.
     static const int m_POLLING_INTERVAL = 1000;
     // Pieces in which a request body is read and dropped.
@@ -47,7 +48,7 @@ public:
     NurbHttpServerRequestHandler* GetRequestHandler() const { return m_handler; }
     VaskDeviceObserver* GetDeviceObserver() const { return m_observer; }
 
-private:
+  private:
     // One connection from its hand-over: served, then given back or closed; info is gone.
     void runConnection(nurbHttpServerConnectionInfo* info);
     // Runs the requests of one connection while their heads are at hand. True when the
@@ -75,15 +76,16 @@ private:
     NurbHttpServerRequestHandler* m_handler;
     std::atomic<bool> m_busy;
     std::atomic<bool> m_stopRequested;
-    PplMutex m_mutex;  // orders Stop against the closing of the connection's socket
+    PplMutex m_mutex; // orders Stop against the closing of the connection's socket
     bool m_mutexReady;
-    nurbHttpServerSocket* m_socket;  // the connection's socket, owned by m_connection; under m_mutex
+    nurbHttpServerSocket* m_socket; // the connection's socket, owned by m_connection; under m_mutex
     VaskHttpNac* m_nac;
-    VaskDeviceObserver* m_observer;  // kept for the request handlers' side; not called here
+    VaskDeviceObserver* m_observer; // kept for the request handlers' side; not called here
 };
 
-class nurbHttpServerWorkerFactory : public VaskThreadPoolWorkerFactory {
-public:
+class nurbHttpServerWorkerFactory : public VaskThreadPoolWorkerFactory
+{
+  public:
     // createWithThread: the pool's flag, telling whether a worker is made with its thread
     // or for the first connection its thread took.
     nurbHttpServerWorkerFactory(NurbHttpServerRequestHandlerFactory* factory, VaskHttpNac* nac,
@@ -97,7 +99,7 @@ public:
     // Gives the handler back to the request-handler factory and deletes the worker.
     void DestroyWorker(VaskThreadPoolWorker* worker) override;
 
-private:
+  private:
     NurbHttpServerRequestHandlerFactory* m_factory;
     VaskHttpNac* m_nac;
     VaskDeviceObserver* m_observer;

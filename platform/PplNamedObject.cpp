@@ -168,8 +168,7 @@ PplStatus CreateNamed(const char* name, bool argsValid, int kind, Handle** handl
 }
 
 // A further handle to the entry registered under name, which must be of the given kind.
-template <typename Handle>
-PplStatus OpenNamed(const char* name, int kind, Handle** handle)
+template <typename Handle> PplStatus OpenNamed(const char* name, int kind, Handle** handle)
 {
     if (handle == nullptr) {
         return PPL_STATUS_INVALID;

@@ -54,8 +54,7 @@ PplStatus ToSigned(const char* text, long long low, long long high, long long* o
 }
 
 // ToSigned over the whole range of T, storing into a caller's T.
-template <typename T>
-PplStatus ToSignedOf(const char* text, T* out)
+template <typename T> PplStatus ToSignedOf(const char* text, T* out)
 {
     if (out == nullptr) {
         return PPL_STATUS_INVALID;

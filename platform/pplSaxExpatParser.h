@@ -58,7 +58,7 @@ class pplSaxExpatParser
     PplStatus Feed(const char* buffer, unsigned long length, bool isFinal);
 
     XML_Parser m_parser;
-    PplSaxDocumentHandler* m_handler;  // not owned
+    PplSaxDocumentHandler* m_handler; // not owned
     // Owned; exists only during StartElement, or for good once made when reused (then
     // wrapping nothing outside StartElement).
     pplSaxExpatAttrList* m_attributes;

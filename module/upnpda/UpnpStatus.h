@@ -54,30 +54,30 @@ enum {
 
 // ---- gena: GENA messages, device and control point (4504-4524) ----
 enum {
-    UPNP_ERR_GENA_NO_SUBSCRIBER = 4504,       // no subscriber record of that SID
-    UPNP_ERR_GENA_BAD_SUBSCRIPTION = 4507,    // absent, expired or foreign subscription (412)
-    UPNP_ERR_GENA_NOT_ACCEPTING = 4508,       // the GENA device does not exist or is not started
-    UPNP_ERR_GENA_NO_EVENT_PATH = 4509,       // the event path is not registered (404)
-    UPNP_ERR_GENA_SUBSCRIBE_REFUSED = 4510,   // the subscriber cannot be stored (503)
-    UPNP_ERR_GENA_NOTIFY_REFUSED = 4513,      // NOTIFY refused, or its property set unreadable
-    UPNP_ERR_GENA_RENEW_FAILED = 4515,        // a renewal failed
-    UPNP_ERR_GENA_QUEUE_FULL = 4519,          // 64 entries queued already; the entry is dropped
-    UPNP_ERR_GENA_SUBSCRIBERS_FULL = 4521,    // the path's subscriber list is full
-    UPNP_ERR_GENA_PATHS_FULL = 4522,          // the event-path table is full
-    UPNP_ERR_GENA_NO_MODERATION_SLOT = 4523,  // four moderated variables held; sent, not moderated
-    UPNP_ERR_GENA_TOO_MANY_VARIABLES = 4524,  // more than 32 variables in one property set
+    UPNP_ERR_GENA_NO_SUBSCRIBER = 4504,      // no subscriber record of that SID
+    UPNP_ERR_GENA_BAD_SUBSCRIPTION = 4507,   // absent, expired or foreign subscription (412)
+    UPNP_ERR_GENA_NOT_ACCEPTING = 4508,      // the GENA device does not exist or is not started
+    UPNP_ERR_GENA_NO_EVENT_PATH = 4509,      // the event path is not registered (404)
+    UPNP_ERR_GENA_SUBSCRIBE_REFUSED = 4510,  // the subscriber cannot be stored (503)
+    UPNP_ERR_GENA_NOTIFY_REFUSED = 4513,     // NOTIFY refused, or its property set unreadable
+    UPNP_ERR_GENA_RENEW_FAILED = 4515,       // a renewal failed
+    UPNP_ERR_GENA_QUEUE_FULL = 4519,         // 64 entries queued already; the entry is dropped
+    UPNP_ERR_GENA_SUBSCRIBERS_FULL = 4521,   // the path's subscriber list is full
+    UPNP_ERR_GENA_PATHS_FULL = 4522,         // the event-path table is full
+    UPNP_ERR_GENA_NO_MODERATION_SLOT = 4523, // four moderated variables held; sent, not moderated
+    UPNP_ERR_GENA_TOO_MANY_VARIABLES = 4524, // more than 32 variables in one property set
 };
 
 // ---- device: module interface and framework (4009-4018, 7701) ----
 enum {
-    UPNP_ERR_MUTEX_INIT = 4009,     // a mutex could not be created
-    UPNP_ERR_MUTEX_DESTROY = 4010,  // a mutex could not be destroyed
-    UPNP_ERR_COND_INIT = 4013,      // a one-shot signal could not be created
-    UPNP_ERR_COND_DESTROY = 4014,   // a one-shot signal could not be destroyed
-    UPNP_ERR_COND_WAIT = 4015,      // waiting on a signal failed
-    UPNP_ERR_COND_NONE = 4016,      // no signal pending
-    UPNP_ERR_COND_POST = 4017,      // a signal could not be posted
-    UPNP_ERR_COND_VALUE = 4018,     // a signal's value could not be read
+    UPNP_ERR_MUTEX_INIT = 4009,    // a mutex could not be created
+    UPNP_ERR_MUTEX_DESTROY = 4010, // a mutex could not be destroyed
+    UPNP_ERR_COND_INIT = 4013,     // a one-shot signal could not be created
+    UPNP_ERR_COND_DESTROY = 4014,  // a one-shot signal could not be destroyed
+    UPNP_ERR_COND_WAIT = 4015,     // waiting on a signal failed
+    UPNP_ERR_COND_NONE = 4016,     // no signal pending
+    UPNP_ERR_COND_POST = 4017,     // a signal could not be posted
+    UPNP_ERR_COND_VALUE = 4018,    // a signal's value could not be read
 };
 
 // Device framework: UPnP error codes answered to peers, and the state-variable table.

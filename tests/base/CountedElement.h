@@ -5,48 +5,58 @@
 
 #include <set>
 
-class Counted {
-public:
-    static std::set<const Counted*>& Live() {
+class Counted
+{
+  public:
+    static std::set<const Counted*>& Live()
+    {
         static std::set<const Counted*> live;
         return live;
     }
-    static int& Errors() {
+    static int& Errors()
+    {
         static int errors = 0;
         return errors;
     }
-    static void Reset() {
+    static void Reset()
+    {
         Live().clear();
         Errors() = 0;
     }
 
     explicit Counted(int v) : value(v) { enter(); }
-    Counted(const Counted& o) : value(o.value) {
+    Counted(const Counted& o) : value(o.value)
+    {
         check(&o);
         enter();
     }
-    Counted(Counted&& o) noexcept : value(o.value) {
+    Counted(Counted&& o) noexcept : value(o.value)
+    {
         check(&o);
         enter();
     }
-    Counted& operator=(const Counted& o) {
+    Counted& operator=(const Counted& o)
+    {
         check(this);
         check(&o);
         value = o.value;
         return *this;
     }
-    Counted& operator=(Counted&& o) noexcept {
+    Counted& operator=(Counted&& o) noexcept
+    {
         check(this);
         check(&o);
         value = o.value;
         return *this;
     }
-    ~Counted() {
+    ~Counted()
+    {
         if (Live().erase(this) != 1) {
-            ++Errors();  // destroyed twice, or never constructed
+            ++Errors(); // destroyed twice, or never constructed
         }
     }
-    bool operator==(const Counted& o) const {
+    bool operator==(const Counted& o) const
+    {
         check(this);
         check(&o);
         return value == o.value;
@@ -54,15 +64,17 @@ public:
 
     int value;
 
-private:
-    void enter() {
+  private:
+    void enter()
+    {
         if (!Live().insert(this).second) {
-            ++Errors();  // constructed over a live object
+            ++Errors(); // constructed over a live object
         }
     }
-    static void check(const Counted* c) {
+    static void check(const Counted* c)
+    {
         if (Live().count(c) == 0) {
-            ++Errors();  // used after destruction
+            ++Errors(); // used after destruction
         }
     }
 };

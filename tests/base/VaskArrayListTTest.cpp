@@ -11,10 +11,11 @@
 #include "CountedElement.h"
 #include "VaskString.h"
 
-namespace {
+namespace
+{
 
-template <typename T>
-std::vector<T> Contents(VaskListT<T>& list) {
+template <typename T> std::vector<T> Contents(VaskListT<T>& list)
+{
     std::vector<T> out;
     std::unique_ptr<VaskIteratorT<T>> it(list.iterator());
     EXPECT_TRUE(it != nullptr);
@@ -24,7 +25,8 @@ std::vector<T> Contents(VaskListT<T>& list) {
     return out;
 }
 
-TEST(VaskArrayListTTest, CapacityGrowsByOne) {
+TEST(VaskArrayListTTest, CapacityGrowsByOne)
+{
     VaskArrayListT<int> list(0);
     EXPECT_EQ(1, list.capacity());
     const int expect[] = {1, 2, 3, 4};
@@ -35,15 +37,16 @@ TEST(VaskArrayListTTest, CapacityGrowsByOne) {
     EXPECT_EQ(4, list.size());
     EXPECT_TRUE(list.growCapacity(10));
     EXPECT_EQ(10, list.capacity());
-    EXPECT_TRUE(list.growCapacity(5));  // already enough
+    EXPECT_TRUE(list.growCapacity(5)); // already enough
     EXPECT_EQ(10, list.capacity());
     EXPECT_EQ((std::vector<int>{0, 10, 20, 30}), Contents(list));
     list.clear();
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_EQ(10, list.capacity());  // clear keeps the capacity
+    EXPECT_EQ(10, list.capacity()); // clear keeps the capacity
 }
 
-TEST(VaskArrayListTTest, IndexedAccessAndRemoval) {
+TEST(VaskArrayListTTest, IndexedAccessAndRemoval)
+{
     VaskArrayListT<int> list(4);
     for (int v : {5, 7, 5, 9}) {
         list.add(v);
@@ -54,8 +57,11 @@ TEST(VaskArrayListTTest, IndexedAccessAndRemoval) {
         bool ok;
         int value;
     };
-    const GetCase cases[] = {{0, false, true, 5}, {3, false, true, 9}, {-1, false, false, 0},
-                             {4, false, false, 0}, {1, true, false, 0}};
+    const GetCase cases[] = {{0, false, true, 5},
+                             {3, false, true, 9},
+                             {-1, false, false, 0},
+                             {4, false, false, 0},
+                             {1, true, false, 0}};
     for (const GetCase& c : cases) {
         SCOPED_TRACE(c.index);
         int out = -42;
@@ -65,7 +71,7 @@ TEST(VaskArrayListTTest, IndexedAccessAndRemoval) {
     EXPECT_EQ(0, list.indexOf(5));
     EXPECT_EQ(-1, list.indexOf(6));
     EXPECT_TRUE(list.contains(9));
-    EXPECT_TRUE(list.remove(5));  // the first of the two
+    EXPECT_TRUE(list.remove(5)); // the first of the two
     EXPECT_EQ((std::vector<int>{7, 5, 9}), Contents(list));
     EXPECT_FALSE(list.remove(6));
     EXPECT_FALSE(list.removeAt(3));
@@ -80,10 +86,11 @@ TEST(VaskArrayListTTest, IndexedAccessAndRemoval) {
     EXPECT_EQ(2, list.size());
 }
 
-TEST(VaskArrayListTTest, AddingOwnElementWhileGrowing) {
+TEST(VaskArrayListTTest, AddingOwnElementWhileGrowing)
+{
     VaskArrayListT<VaskString> list(1);
     list.add(VaskString("a value long enough to live on the heap"));
-    ASSERT_TRUE(list.add(list.get(0)));  // the list is full: growth must not lose the source
+    ASSERT_TRUE(list.add(list.get(0))); // the list is full: growth must not lose the source
     ASSERT_TRUE(list.add(list.get(1)));
     EXPECT_EQ(3, list.size());
     for (int i = 0; i < 3; ++i) {
@@ -91,12 +98,13 @@ TEST(VaskArrayListTTest, AddingOwnElementWhileGrowing) {
     }
 }
 
-TEST(VaskArrayListTTest, ElementLifetimes) {
+TEST(VaskArrayListTTest, ElementLifetimes)
+{
     Counted::Reset();
     {
         VaskArrayListT<Counted> list(0);
         for (int i = 0; i < 6; ++i) {
-            ASSERT_TRUE(list.add(Counted(i)));  // grows five times
+            ASSERT_TRUE(list.add(Counted(i))); // grows five times
         }
         EXPECT_EQ(6u, Counted::Live().size());
         EXPECT_TRUE(list.remove(Counted(2)));
@@ -112,15 +120,16 @@ TEST(VaskArrayListTTest, ElementLifetimes) {
         }
         EXPECT_EQ((std::vector<int>{1, 3, 4, 5}), values);
         list.clear();
-        EXPECT_EQ(1u, Counted::Live().size());  // only out
+        EXPECT_EQ(1u, Counted::Live().size()); // only out
         list.add(Counted(7));
         list.add(Counted(8));
-    }  // the destructor destroys the last two
+    } // the destructor destroys the last two
     EXPECT_TRUE(Counted::Live().empty());
     EXPECT_EQ(0, Counted::Errors());
 }
 
-TEST(VaskArrayMapTTest, PutKeepsTheFirstValue) {
+TEST(VaskArrayMapTTest, PutKeepsTheFirstValue)
+{
     VaskArrayMapT<VaskString, int> map(0);
     EXPECT_TRUE(map.put("b", 2));
     EXPECT_TRUE(map.put("a", 1));
@@ -148,7 +157,7 @@ TEST(VaskArrayMapTTest, PutKeepsTheFirstValue) {
     EXPECT_TRUE(map.getKeys(keys));
     EXPECT_TRUE(map.getValues(values));
     ASSERT_EQ(3, keys.size());
-    EXPECT_STREQ("b", keys.get(0).CStr());  // insertion order
+    EXPECT_STREQ("b", keys.get(0).CStr()); // insertion order
     EXPECT_STREQ("a", keys.get(1).CStr());
     EXPECT_STREQ("c", keys.get(2).CStr());
     EXPECT_EQ((std::vector<int>{2, 1, 3}), Contents(values));
@@ -160,7 +169,7 @@ TEST(VaskArrayMapTTest, PutKeepsTheFirstValue) {
     ASSERT_EQ(2, after.size());
     EXPECT_STREQ("b", after.get(0).CStr());
     EXPECT_STREQ("c", after.get(1).CStr());
-    EXPECT_TRUE(map.put("a", 10));  // back at the end
+    EXPECT_TRUE(map.put("a", 10)); // back at the end
     EXPECT_EQ(10, map.get("a"));
     map.clear();
     EXPECT_EQ(0, map.size());
@@ -170,12 +179,14 @@ TEST(VaskArrayMapTTest, PutKeepsTheFirstValue) {
 }
 
 // A collection that refuses one value.
-class Refusing : public VaskArrayListT<int> {
-public:
+class Refusing : public VaskArrayListT<int>
+{
+  public:
     bool add(const int& x) override { return x != 2 && VaskArrayListT<int>::add(x); }
 };
 
-TEST(VaskArrayMapTTest, GetValuesReportsARefusedAdd) {
+TEST(VaskArrayMapTTest, GetValuesReportsARefusedAdd)
+{
     VaskArrayMapT<int, int> map(3);
     map.put(1, 1);
     map.put(2, 2);
@@ -185,7 +196,8 @@ TEST(VaskArrayMapTTest, GetValuesReportsARefusedAdd) {
     EXPECT_EQ((std::vector<int>{1, 3}), Contents(out));
 }
 
-TEST(VaskArrayMapTTest, ElementLifetimes) {
+TEST(VaskArrayMapTTest, ElementLifetimes)
+{
     Counted::Reset();
     {
         VaskArrayMapT<int, Counted> map(1);
@@ -204,4 +216,4 @@ TEST(VaskArrayMapTTest, ElementLifetimes) {
     EXPECT_EQ(0, Counted::Errors());
 }
 
-}  // namespace
+} // namespace

@@ -15,12 +15,13 @@
 #include "CountedElement.h"
 #include "VaskString.h"
 
-namespace {
+namespace
+{
 
 // Sees the ring's fields, and can lay out elements at a chosen head for the removal table.
-template <typename T, typename Base = VaskArrayQueueT<T>>
-class Probe : public Base {
-public:
+template <typename T, typename Base = VaskArrayQueueT<T>> class Probe : public Base
+{
+  public:
     using Base::Base;
     int Head() const { return this->m_head; }
     int Tail() const { return this->m_tail; }
@@ -28,7 +29,8 @@ public:
     const T& Slot(int s) const { return this->m_storage[s]; }
 
     // The queue must be empty; the values go into consecutive slots from head, wrapping.
-    void Arrange(int head, const std::vector<T>& values) {
+    void Arrange(int head, const std::vector<T>& values)
+    {
         this->m_head = this->m_tail = head;
         for (const T& v : values) {
             ::new (static_cast<void*>(this->m_storage + this->m_tail)) T(v);
@@ -37,8 +39,8 @@ public:
     }
 };
 
-template <typename T>
-std::vector<T> Iterated(VaskQueueT<T>& queue) {
+template <typename T> std::vector<T> Iterated(VaskQueueT<T>& queue)
+{
     std::vector<T> out;
     std::unique_ptr<VaskIteratorT<T>> it(queue.iterator());
     EXPECT_TRUE(it != nullptr);
@@ -48,8 +50,8 @@ std::vector<T> Iterated(VaskQueueT<T>& queue) {
     return out;
 }
 
-template <typename T>
-std::vector<T> Drained(VaskQueueT<T>& queue) {
+template <typename T> std::vector<T> Drained(VaskQueueT<T>& queue)
+{
     std::vector<T> out;
     T value{};
     while (queue.poll(&value)) {
@@ -58,8 +60,9 @@ std::vector<T> Drained(VaskQueueT<T>& queue) {
     return out;
 }
 
-TEST(VaskArrayQueueTTest, FifoBasics) {
-    VaskArrayQueueT<int> queue(0);  // below 1 counts as 1: two slots
+TEST(VaskArrayQueueTTest, FifoBasics)
+{
+    VaskArrayQueueT<int> queue(0); // below 1 counts as 1: two slots
     EXPECT_EQ(1, queue.capacity());
     EXPECT_TRUE(queue.isEmpty());
     int value = -1;
@@ -75,7 +78,7 @@ TEST(VaskArrayQueueTTest, FifoBasics) {
     EXPECT_TRUE(queue.peek(nullptr));
     EXPECT_TRUE(queue.contains(3));
     EXPECT_FALSE(queue.contains(4));
-    EXPECT_TRUE(queue.poll(nullptr));  // drops the head
+    EXPECT_TRUE(queue.poll(nullptr)); // drops the head
     EXPECT_EQ((std::vector<int>{2, 3}), Drained(queue));
     queue.offer(4);
     queue.clear();
@@ -85,7 +88,8 @@ TEST(VaskArrayQueueTTest, FifoBasics) {
     EXPECT_EQ((std::vector<int>{5}), Drained(queue));
 }
 
-TEST(VaskArrayQueueTTest, FullQueueGrowsByOneFromSlotZero) {
+TEST(VaskArrayQueueTTest, FullQueueGrowsByOneFromSlotZero)
+{
     Probe<int> queue(2);
     queue.offer(1);
     queue.offer(2);
@@ -97,32 +101,33 @@ TEST(VaskArrayQueueTTest, FullQueueGrowsByOneFromSlotZero) {
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(s + 1, queue.Slot(s));
     }
-    queue.offer(4);  // full again: one more slot
+    queue.offer(4); // full again: one more slot
     EXPECT_EQ(4, queue.capacity());
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Drained(queue));
 }
 
-TEST(VaskArrayQueueTTest, WrappedQueueIteratesInPollOrderAndGrowsInOrder) {
-    Probe<int> queue(4);  // slots 0..4
+TEST(VaskArrayQueueTTest, WrappedQueueIteratesInPollOrderAndGrowsInOrder)
+{
+    Probe<int> queue(4); // slots 0..4
     for (int v : {1, 2, 3, 4}) {
         queue.offer(v);
     }
     for (int i = 0; i < 4; ++i) {
         queue.poll(nullptr);
     }
-    EXPECT_EQ(4, queue.Head());  // the head is in the last slot
+    EXPECT_EQ(4, queue.Head()); // the head is in the last slot
     queue.offer(5);
     queue.offer(6);
     queue.offer(7);
     EXPECT_EQ(4, queue.Head());
-    EXPECT_EQ(2, queue.Tail());  // wrapped
+    EXPECT_EQ(2, queue.Tail()); // wrapped
     EXPECT_EQ(5, queue.Slot(4));
     EXPECT_EQ(6, queue.Slot(0));
     EXPECT_EQ((std::vector<int>{5, 6, 7}), Iterated(queue));
 
-    queue.offer(8);  // now full
+    queue.offer(8); // now full
     EXPECT_EQ(4, queue.capacity());
-    queue.offer(9);  // grows: laid out again from slot 0
+    queue.offer(9); // grows: laid out again from slot 0
     EXPECT_EQ(5, queue.capacity());
     EXPECT_EQ(0, queue.Head());
     for (int s = 0; s < 5; ++s) {
@@ -132,7 +137,8 @@ TEST(VaskArrayQueueTTest, WrappedQueueIteratesInPollOrderAndGrowsInOrder) {
     EXPECT_EQ((std::vector<int>{5, 6, 7, 8, 9}), Drained(queue));
 }
 
-TEST(VaskArrayQueueTTest, RemoveEveryEqualElement) {
+TEST(VaskArrayQueueTTest, RemoveEveryEqualElement)
+{
     const int X = 0;
     struct Case {
         const char* name;
@@ -180,12 +186,14 @@ TEST(VaskArrayQueueTTest, RemoveEveryEqualElement) {
 
 // Inserting into the middle, in both halves of a wrapped or flat ring, against a sorted model.
 struct ByKey : VaskComparatorT<std::pair<int, int>> {
-    int Compare(const std::pair<int, int>& a, const std::pair<int, int>& b) override {
+    int Compare(const std::pair<int, int>& a, const std::pair<int, int>& b) override
+    {
         return a.first - b.first;
     }
 };
 
-TEST(VaskPriorityQueueTTest, EqualsKeepInsertionOrderInBothDirections) {
+TEST(VaskPriorityQueueTTest, EqualsKeepInsertionOrderInBothDirections)
+{
     for (bool fromHead : {true, false}) {
         SCOPED_TRACE(fromHead ? "from head" : "from tail");
         ByKey byKey;
@@ -195,14 +203,16 @@ TEST(VaskPriorityQueueTTest, EqualsKeepInsertionOrderInBothDirections) {
             ASSERT_TRUE(queue.offer(p));
         }
         std::vector<std::pair<int, int>> expect(std::begin(in), std::end(in));
-        std::stable_sort(expect.begin(), expect.end(),
-                         [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+        std::stable_sort(
+            expect.begin(), expect.end(),
+            [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
         EXPECT_EQ(expect, Iterated(queue));
         EXPECT_EQ(expect, Drained(queue));
     }
 }
 
-TEST(VaskPriorityQueueTTest, RandomOperationsMatchAStableModel) {
+TEST(VaskPriorityQueueTTest, RandomOperationsMatchAStableModel)
+{
     for (bool fromHead : {true, false}) {
         SCOPED_TRACE(fromHead ? "from head" : "from tail");
         ByKey byKey;
@@ -234,7 +244,8 @@ TEST(VaskPriorityQueueTTest, RandomOperationsMatchAStableModel) {
     }
 }
 
-TEST(VaskPriorityQueueTTest, GrowthOpensTheGapInOrder) {
+TEST(VaskPriorityQueueTTest, GrowthOpensTheGapInOrder)
+{
     struct IntOrder : VaskComparatorT<int> {
         int Compare(const int& a, const int& b) override { return a - b; }
     } order;
@@ -242,7 +253,7 @@ TEST(VaskPriorityQueueTTest, GrowthOpensTheGapInOrder) {
         Probe<int, VaskPriorityQueueT<int>> queue(2, &order, fromHead);
         queue.offer(1);
         queue.offer(3);
-        queue.offer(2);  // full: grows with the gap in the middle
+        queue.offer(2); // full: grows with the gap in the middle
         EXPECT_EQ(3, queue.capacity());
         EXPECT_EQ(0, queue.Head());
         EXPECT_EQ(1, queue.Slot(0));
@@ -254,36 +265,39 @@ TEST(VaskPriorityQueueTTest, GrowthOpensTheGapInOrder) {
 }
 
 // A derived queue that refuses an element through a negative position.
-class Refusing : public VaskArrayQueueT<int> {
-public:
+class Refusing : public VaskArrayQueueT<int>
+{
+  public:
     int getPosition(const int& x) override { return x < 0 ? -1 : VaskArrayQueueT<int>::getPosition(x); }
 };
 
-TEST(VaskArrayQueueTTest, NegativePositionRefuses) {
+TEST(VaskArrayQueueTTest, NegativePositionRefuses)
+{
     Refusing queue;
     EXPECT_FALSE(queue.offer(-5));
     EXPECT_TRUE(queue.offer(5));
     EXPECT_EQ(1, queue.size());
 }
 
-TEST(VaskArrayQueueTTest, ElementLifetimes) {
+TEST(VaskArrayQueueTTest, ElementLifetimes)
+{
     Counted::Reset();
     {
         VaskArrayQueueT<Counted> queue(2);
         for (int i = 0; i < 5; ++i) {
-            ASSERT_TRUE(queue.offer(Counted(i % 3)));  // grows three times
+            ASSERT_TRUE(queue.offer(Counted(i % 3))); // grows three times
         }
         EXPECT_EQ(5u, Counted::Live().size());
         Counted out(-1);
-        EXPECT_TRUE(queue.poll(&out));  // the polled element is destroyed in the queue
+        EXPECT_TRUE(queue.poll(&out)); // the polled element is destroyed in the queue
         EXPECT_EQ(0, out.value);
         EXPECT_TRUE(queue.poll(nullptr));
-        EXPECT_EQ(4u, Counted::Live().size());  // three queued and out
+        EXPECT_EQ(4u, Counted::Live().size()); // three queued and out
         EXPECT_TRUE(queue.peek(&out));
         EXPECT_EQ(2, out.value);
         queue.offer(Counted(2));
-        EXPECT_TRUE(queue.remove(Counted(2)));  // two of them
-        EXPECT_EQ(3u, Counted::Live().size());  // 0, 1 and out
+        EXPECT_TRUE(queue.remove(Counted(2))); // two of them
+        EXPECT_EQ(3u, Counted::Live().size()); // 0, 1 and out
         queue.clear();
         EXPECT_EQ(1u, Counted::Live().size());
         queue.offer(Counted(8));
@@ -309,7 +323,8 @@ TEST(VaskArrayQueueTTest, ElementLifetimes) {
     EXPECT_EQ(0, Counted::Errors());
 }
 
-TEST(VaskArrayQueueTTest, StringElementsSurviveRelocation) {
+TEST(VaskArrayQueueTTest, StringElementsSurviveRelocation)
+{
     VaskArrayQueueT<VaskString> queue(1);
     const char* texts[] = {"first heap-sized text value", "b", "third heap-sized text value", "d"};
     for (const char* t : texts) {
@@ -325,4 +340,4 @@ TEST(VaskArrayQueueTTest, StringElementsSurviveRelocation) {
     EXPECT_STREQ("e", out[2].CStr());
 }
 
-}  // namespace
+} // namespace

@@ -7,11 +7,16 @@
 
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
-void* P(uintptr_t n) { return reinterpret_cast<void*>(n); }
+void* P(uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
-TEST(VaskArrayTest, ZeroCapacityAllocatesOneSlot) {
+TEST(VaskArrayTest, ZeroCapacityAllocatesOneSlot)
+{
     VaskArray array(0);
     ASSERT_TRUE(array.IsMemoryAllocated());
     EXPECT_TRUE(array.IsValid());
@@ -21,27 +26,29 @@ TEST(VaskArrayTest, ZeroCapacityAllocatesOneSlot) {
     EXPECT_EQ(nullptr, array.Pop());
 }
 
-TEST(VaskArrayTest, SetBeyondSizeFillsWithNull) {
+TEST(VaskArrayTest, SetBeyondSizeFillsWithNull)
+{
     VaskArray array(0);
     EXPECT_EQ(VASK_OK, array.Set(5, P(55)));
     EXPECT_EQ(6u, array.GetSize());
-    EXPECT_EQ(10u, array.GetCapacity());  // twice the index
+    EXPECT_EQ(10u, array.GetCapacity()); // twice the index
     for (unsigned i = 0; i < 5; ++i) {
         EXPECT_EQ(nullptr, array.Get(i)) << i;
     }
     EXPECT_EQ(P(55), array.Get(5));
     EXPECT_EQ(nullptr, array.Get(6));
 
-    EXPECT_EQ(VASK_OK, array.Set(2, P(22)));  // within the size: only that slot
+    EXPECT_EQ(VASK_OK, array.Set(2, P(22))); // within the size: only that slot
     EXPECT_EQ(6u, array.GetSize());
     EXPECT_EQ(P(22), array.Get(2));
-    EXPECT_EQ(VASK_OK, array.Set(7, P(77)));  // within the capacity: no growth
+    EXPECT_EQ(VASK_OK, array.Set(7, P(77))); // within the capacity: no growth
     EXPECT_EQ(10u, array.GetCapacity());
     EXPECT_EQ(8u, array.GetSize());
     EXPECT_EQ(nullptr, array.Get(6));
 }
 
-TEST(VaskArrayTest, PushDoublesAndPopReturnsLast) {
+TEST(VaskArrayTest, PushDoublesAndPopReturnsLast)
+{
     VaskArray array(1);
     const unsigned expectCapacity[] = {1, 2, 4, 4, 8};
     for (unsigned i = 0; i < 5; ++i) {
@@ -55,7 +62,8 @@ TEST(VaskArrayTest, PushDoublesAndPopReturnsLast) {
     EXPECT_EQ(nullptr, array.Pop());
 }
 
-TEST(VaskArrayTest, ReserveIsExactAndNeverShrinks) {
+TEST(VaskArrayTest, ReserveIsExactAndNeverShrinks)
+{
     VaskArray array(2);
     array.Push(P(1));
     array.Push(P(2));
@@ -67,7 +75,8 @@ TEST(VaskArrayTest, ReserveIsExactAndNeverShrinks) {
     EXPECT_EQ(P(2), array.Get(1));
 }
 
-TEST(VaskArrayTest, GrowthPastTheLimitIsRefused) {
+TEST(VaskArrayTest, GrowthPastTheLimitIsRefused)
+{
     const unsigned indexes[] = {0x80000000u, 0x80000001u, 0xfffffffeu, 0xffffffffu};
     for (unsigned i : indexes) {
         SCOPED_TRACE(i);
@@ -82,17 +91,19 @@ TEST(VaskArrayTest, GrowthPastTheLimitIsRefused) {
 }
 
 // Derived arrays (argument lists, tables) reach the storage through the protected fields.
-class Table : public VaskArray {
-public:
+class Table : public VaskArray
+{
+  public:
     Table() : VaskArray(10) {}
     uint32_t Used() const { return m_size; }
 };
 
-TEST(VaskArrayTest, DerivedClassSeesTheFields) {
+TEST(VaskArrayTest, DerivedClassSeesTheFields)
+{
     Table table;
     table.Push(P(3));
     EXPECT_EQ(1u, table.Used());
     EXPECT_EQ(10u, table.GetCapacity());
 }
 
-}  // namespace
+} // namespace

@@ -11,20 +11,22 @@
 #include <future>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using std::chrono::milliseconds;
-const milliseconds kLong(5000);  // "surely done by now"
-const milliseconds kShort(100);  // "still blocked after this"
+const milliseconds kLong(5000); // "surely done by now"
+const milliseconds kShort(100); // "still blocked after this"
 
-TEST(VaskLockTest, ReleasedByAnotherThread) {
+TEST(VaskLockTest, ReleasedByAnotherThread)
+{
     VaskLockID lock;
     ASSERT_EQ(0, lock.Lock());
 
     std::promise<void> taken;
     std::future<void> takenFuture = taken.get_future();
     std::thread waiter([&] {
-        lock.Lock();  // blocks until the other thread releases it
+        lock.Lock(); // blocks until the other thread releases it
         taken.set_value();
     });
     EXPECT_EQ(std::future_status::timeout, takenFuture.wait_for(kShort));
@@ -36,7 +38,8 @@ TEST(VaskLockTest, ReleasedByAnotherThread) {
     EXPECT_EQ(0, lock.Unlock());
 }
 
-TEST(VaskLockTest, GuardHoldsForItsScope) {
+TEST(VaskLockTest, GuardHoldsForItsScope)
+{
     VaskLockID lock;
     std::atomic<bool> inside(false);
     std::promise<void> done;
@@ -57,7 +60,8 @@ TEST(VaskLockTest, GuardHoldsForItsScope) {
     EXPECT_TRUE(inside);
 }
 
-TEST(VaskLockTest, CountersUnderEachLock) {
+TEST(VaskLockTest, CountersUnderEachLock)
+{
     VaskLockID lockId;
     VaskMutex mutex;
     long underLockId = 0;
@@ -85,13 +89,16 @@ TEST(VaskLockTest, CountersUnderEachLock) {
 }
 
 // A derived mutex sees every lock through the virtual interface.
-class CountingMutex : public VaskMutex {
-public:
-    PplStatus Lock() override {
+class CountingMutex : public VaskMutex
+{
+  public:
+    PplStatus Lock() override
+    {
         ++locks;
         return VaskMutex::Lock();
     }
-    PplStatus Unlock() override {
+    PplStatus Unlock() override
+    {
         ++unlocks;
         return VaskMutex::Unlock();
     }
@@ -99,7 +106,8 @@ public:
     int unlocks = 0;
 };
 
-TEST(VaskLockTest, MutexIsPolymorphic) {
+TEST(VaskLockTest, MutexIsPolymorphic)
+{
     CountingMutex counting;
     VaskMutex& mutex = counting;
     {
@@ -112,4 +120,4 @@ TEST(VaskLockTest, MutexIsPolymorphic) {
     EXPECT_NE(nullptr, counting.GetPplMutex());
 }
 
-}  // namespace
+} // namespace

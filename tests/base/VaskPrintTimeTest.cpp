@@ -6,9 +6,11 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
-TEST(VaskPrintTimeTest, LineFormat) {
+TEST(VaskPrintTimeTest, LineFormat)
+{
     testing::internal::CaptureStderr();
     VaskPrintTime("boot");
     std::string line = testing::internal::GetCapturedStderr();
@@ -22,4 +24,4 @@ TEST(VaskPrintTimeTest, LineFormat) {
     regfree(&re);
 }
 
-}  // namespace
+} // namespace

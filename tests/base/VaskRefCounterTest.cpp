@@ -1,7 +1,7 @@
 // VaskRefCounter and VaskRef: counting, Decrease blocking at 0, and the polling Wait. Timing
 // checks use generous margins and only lower bounds that sleeping guarantees.
-#include "VaskRef.h"
 #include "VaskRefCounter.h"
+#include "VaskRef.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,19 @@
 
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-long ElapsedMs(Clock::time_point since) {
+long ElapsedMs(Clock::time_point since)
+{
     return static_cast<long>(std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
 }
 
-TEST(VaskRefCounterTest, ScopedRefsCount) {
+TEST(VaskRefCounterTest, ScopedRefsCount)
+{
     VaskRefCounter counter;
     EXPECT_EQ(0u, counter.GetCount());
     {
@@ -36,7 +39,8 @@ TEST(VaskRefCounterTest, ScopedRefsCount) {
     EXPECT_EQ(1u, counter.GetCount());
 }
 
-TEST(VaskRefCounterTest, DecreaseAtZeroBlocksUntilIncrease) {
+TEST(VaskRefCounterTest, DecreaseAtZeroBlocksUntilIncrease)
+{
     VaskRefCounter counter;
     std::promise<void> returned;
     std::future<void> returnedFuture = returned.get_future();
@@ -52,18 +56,20 @@ TEST(VaskRefCounterTest, DecreaseAtZeroBlocksUntilIncrease) {
     EXPECT_EQ(0u, counter.GetCount());
 }
 
-TEST(VaskRefCounterTest, WaitWithoutTimeGivesUpAtOnce) {
+TEST(VaskRefCounterTest, WaitWithoutTimeGivesUpAtOnce)
+{
     VaskRefCounter counter;
     counter.Increase();
     Clock::time_point start = Clock::now();
-    EXPECT_EQ(VASK_ERR_TIMEOUT, counter.Wait(0, 0, 60000));  // would sleep a minute if it polled
+    EXPECT_EQ(VASK_ERR_TIMEOUT, counter.Wait(0, 0, 60000)); // would sleep a minute if it polled
     EXPECT_LT(ElapsedMs(start), 30000);
-    EXPECT_EQ(VASK_OK, counter.Wait(1, 0, 60000));  // already at the limit
+    EXPECT_EQ(VASK_OK, counter.Wait(1, 0, 60000)); // already at the limit
     counter.Decrease();
     EXPECT_EQ(VASK_OK, counter.Wait(0, 0, 60000));
 }
 
-TEST(VaskRefCounterTest, WaitSleepsTheWholeTimeout) {
+TEST(VaskRefCounterTest, WaitSleepsTheWholeTimeout)
+{
     // 120 ms in slices of 50: 50, 50 and 20, then 2006.
     VaskRefCounter counter;
     counter.Increase();
@@ -75,7 +81,8 @@ TEST(VaskRefCounterTest, WaitSleepsTheWholeTimeout) {
     counter.Decrease();
 }
 
-TEST(VaskRefCounterTest, WaitNoticesTheDropAtTheNextPoll) {
+TEST(VaskRefCounterTest, WaitNoticesTheDropAtTheNextPoll)
+{
     VaskRefCounter counter;
     counter.Increase();
     counter.Increase();
@@ -94,7 +101,8 @@ TEST(VaskRefCounterTest, WaitNoticesTheDropAtTheNextPoll) {
     releaser.join();
 }
 
-TEST(VaskRefCounterTest, WaitForeverAndLimit) {
+TEST(VaskRefCounterTest, WaitForeverAndLimit)
+{
     VaskRefCounter counter;
     for (int i = 0; i < 3; ++i) {
         counter.Increase();
@@ -112,11 +120,12 @@ TEST(VaskRefCounterTest, WaitForeverAndLimit) {
     releaser.join();
 }
 
-TEST(VaskRefCounterTest, ZeroIntervalStillEnds) {
+TEST(VaskRefCounterTest, ZeroIntervalStillEnds)
+{
     VaskRefCounter counter;
     counter.Increase();
     EXPECT_EQ(VASK_ERR_TIMEOUT, counter.Wait(0, 20, 0));
     counter.Decrease();
 }
 
-}  // namespace
+} // namespace

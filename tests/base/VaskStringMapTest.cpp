@@ -10,7 +10,8 @@
 
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -39,7 +40,8 @@ const Case kCases[] = {
     {"a=1", ";", nullptr, VASK_ERR_INVALID, {}},
 };
 
-TEST(VaskStringMapTest, ParseTable) {
+TEST(VaskStringMapTest, ParseTable)
+{
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         int status = -1;
@@ -63,11 +65,12 @@ TEST(VaskStringMapTest, ParseTable) {
     }
 }
 
-TEST(VaskStringMapTest, StatusPointerMayBeNull) {
+TEST(VaskStringMapTest, StatusPointerMayBeNull)
+{
     std::unique_ptr<VaskStringMap> map(VaskStringMap::Parse("a=b", ";", "=", nullptr));
     ASSERT_NE(nullptr, map);
     EXPECT_STREQ("b", map->get("a").CStr());
     EXPECT_EQ(nullptr, VaskStringMap::Parse("a=b;a=c", ";", "=", nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -14,14 +14,16 @@
 
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
 const char kFifteen[] = "abcdefghijklmno";
 const char kSixteen[] = "abcdefghijklmnop";
 const char kTwenty[] = "0123456789abcdefghij";
 const char kForty[] = "0123456789012345678901234567890123456789";
 
-VaskString Formatted(size_t capacity, const char* format, ...) {
+VaskString Formatted(size_t capacity, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     VaskString s(capacity, format, args);
@@ -101,16 +103,18 @@ const BuildCase kBuildCases[] = {
          return s;
      },
      false, "42-x", 30},
-    {"formatting constructor cuts to 15",
-     [] { return Formatted(4, "%s", kTwenty); }, false, "0123456789abcde", 15},
+    {"formatting constructor cuts to 15", [] { return Formatted(4, "%s", kTwenty); }, false,
+     "0123456789abcde", 15},
     {"formatting constructor with room", [] { return Formatted(30, "%s", kTwenty); }, false, kTwenty, 30},
     {"plus joins", [] { return VaskString("ab") + VaskString("cd"); }, false, "abcd", 15},
     {"plus sizes to the sum", [] { return VaskString("0123456789") + "abcdefghij"; }, false, kTwenty, 20},
     {"plus from a C string", [] { return "x" + VaskString("yz"); }, false, "xyz", 15},
-    {"plus with null right", [] { return VaskString("ab") + VaskString(VaskString::NONE); }, true, nullptr, 0},
+    {"plus with null right", [] { return VaskString("ab") + VaskString(VaskString::NONE); }, true, nullptr,
+     0},
     {"plus with null left", [] { return VaskString(VaskString::NONE) + "ab"; }, true, nullptr, 0},
     {"plus with null C string", [] { return VaskString("ab") + VaskString::NONE; }, true, nullptr, 0},
-    {"assign null text", [] {
+    {"assign null text",
+     [] {
          VaskString s("abc");
          s = VaskString::NONE;
          return s;
@@ -118,7 +122,8 @@ const BuildCase kBuildCases[] = {
      true, nullptr, 0},
 };
 
-TEST(VaskStringTest, BuildTable) {
+TEST(VaskStringTest, BuildTable)
+{
     for (const BuildCase& c : kBuildCases) {
         SCOPED_TRACE(c.name);
         VaskString s = c.make();
@@ -135,7 +140,8 @@ TEST(VaskStringTest, BuildTable) {
     }
 }
 
-TEST(VaskStringTest, NullAndEmptyCompare) {
+TEST(VaskStringTest, NullAndEmptyCompare)
+{
     VaskString null1(VaskString::NONE);
     VaskString null2(VaskString::NONE);
     VaskString empty("");
@@ -154,16 +160,17 @@ TEST(VaskStringTest, NullAndEmptyCompare) {
     EXPECT_TRUE(VaskString("abc") != "ab");
 }
 
-TEST(VaskStringTest, OrderPutsNullLast) {
+TEST(VaskStringTest, OrderPutsNullLast)
+{
     struct Case {
         const char* a;
         const char* b;
         bool less;
     };
     const Case cases[] = {
-        {"abc", "abd", true}, {"abd", "abc", false}, {"ab", "abc", true}, {"abc", "abc", false},
-        {"", "a", true},      {"zzz", nullptr, true}, {nullptr, "zzz", false}, {nullptr, nullptr, false},
-        {"", nullptr, true},
+        {"abc", "abd", true},    {"abd", "abc", false},     {"ab", "abc", true},
+        {"abc", "abc", false},   {"", "a", true},           {"zzz", nullptr, true},
+        {nullptr, "zzz", false}, {nullptr, nullptr, false}, {"", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " < " + (c.b ? c.b : "(null)"));
@@ -175,12 +182,13 @@ TEST(VaskStringTest, OrderPutsNullLast) {
     }
 }
 
-TEST(VaskStringTest, CopyOnWriteLeavesTheOriginal) {
+TEST(VaskStringTest, CopyOnWriteLeavesTheOriginal)
+{
     VaskString original(kSixteen);
     const char* text = original.CStr();
 
     VaskString assigned(original);
-    EXPECT_EQ(text, assigned.CStr());  // shared record
+    EXPECT_EQ(text, assigned.CStr()); // shared record
     assigned = "other";
     EXPECT_STREQ("other", assigned.CStr());
 
@@ -199,7 +207,8 @@ TEST(VaskStringTest, CopyOnWriteLeavesTheOriginal) {
     EXPECT_STREQ(kSixteen, reserved.CStr());
 }
 
-TEST(VaskStringTest, AssignFromOwnText) {
+TEST(VaskStringTest, AssignFromOwnText)
+{
     struct Case {
         const char* name;
         const char* initial;
@@ -226,12 +235,13 @@ TEST(VaskStringTest, AssignFromOwnText) {
     }
 }
 
-TEST(VaskStringTest, AssignmentBetweenStrings) {
+TEST(VaskStringTest, AssignmentBetweenStrings)
+{
     VaskString a("alpha");
     a = a;
     EXPECT_STREQ("alpha", a.CStr());
     VaskString b(a);
-    a = b;  // same record: nothing changes
+    a = b; // same record: nothing changes
     EXPECT_EQ(a.CStr(), b.CStr());
     VaskString c("gamma");
     c = a;
@@ -246,20 +256,21 @@ TEST(VaskStringTest, AssignmentBetweenStrings) {
     d = "fits in place";
     EXPECT_EQ(where, d.CStr());
     EXPECT_EQ(40u, d.Capacity());
-    d = kForty;  // 40 still fits
+    d = kForty; // 40 still fits
     EXPECT_EQ(where, d.CStr());
-    d = "0123456789012345678901234567890123456789x";  // 41 does not
+    d = "0123456789012345678901234567890123456789x"; // 41 does not
     EXPECT_NE(where, d.CStr());
     EXPECT_EQ(41u, d.Capacity());
 }
 
-TEST(VaskStringTest, ReserveNeedsMoreThanN) {
+TEST(VaskStringTest, ReserveNeedsMoreThanN)
+{
     VaskString s("abc");
     const char* before = s.CStr();
     EXPECT_EQ(VASK_OK, s.Reserve(14));
-    EXPECT_EQ(before, s.CStr());  // capacity 15 > 14: nothing changes
+    EXPECT_EQ(before, s.CStr()); // capacity 15 > 14: nothing changes
 
-    EXPECT_EQ(VASK_OK, s.Reserve(15));  // 15 is not greater than 15: a new record
+    EXPECT_EQ(VASK_OK, s.Reserve(15)); // 15 is not greater than 15: a new record
     EXPECT_NE(before, s.CStr());
     EXPECT_EQ(15u, s.Capacity());
     EXPECT_STREQ("abc", s.CStr());
@@ -267,11 +278,11 @@ TEST(VaskStringTest, ReserveNeedsMoreThanN) {
     EXPECT_EQ(VASK_OK, s.Reserve(40));
     EXPECT_EQ(40u, s.Capacity());
     EXPECT_STREQ("abc", s.CStr());
-    EXPECT_EQ(VASK_OK, s.Reserve(20));  // never shrinks
+    EXPECT_EQ(VASK_OK, s.Reserve(20)); // never shrinks
     EXPECT_EQ(40u, s.Capacity());
 
     VaskString shared(s);
-    EXPECT_EQ(VASK_OK, shared.Reserve(5));  // a shared record is copied even when large enough
+    EXPECT_EQ(VASK_OK, shared.Reserve(5)); // a shared record is copied even when large enough
     EXPECT_NE(s.CStr(), shared.CStr());
     EXPECT_EQ(40u, shared.Capacity());
 
@@ -280,20 +291,22 @@ TEST(VaskStringTest, ReserveNeedsMoreThanN) {
     EXPECT_TRUE(null.IsNull());
 }
 
-TEST(VaskStringTest, SizeOverflowGivesNull) {
+TEST(VaskStringTest, SizeOverflowGivesNull)
+{
     VaskString s("abc");
     EXPECT_EQ(VASK_ERR_NO_MEMORY, s.Reserve(SIZE_MAX));
     EXPECT_TRUE(s.IsNull());
 
     VaskString t("abc");
-    t.append("x", SIZE_MAX);  // length + n wraps: refused before anything is read
+    t.append("x", SIZE_MAX); // length + n wraps: refused before anything is read
     EXPECT_TRUE(t.IsNull());
 
     VaskString big(SIZE_MAX);
     EXPECT_TRUE(big.IsNull());
 }
 
-TEST(VaskStringTest, SprintfStatuses) {
+TEST(VaskStringTest, SprintfStatuses)
+{
     VaskString null(VaskString::NONE);
     EXPECT_EQ(VASK_ERR_STATE, null.Sprintf("%d", 1));
     EXPECT_TRUE(null.IsNull());
@@ -305,7 +318,8 @@ TEST(VaskStringTest, SprintfStatuses) {
     EXPECT_STREQ("keep", shared.CStr());
 }
 
-TEST(VaskStringTest, FormatterFailureLeavesTheText) {
+TEST(VaskStringTest, FormatterFailureLeavesTheText)
+{
     // A wide character outside the C locale's character set cannot be converted.
     ASSERT_NE(nullptr, setlocale(LC_ALL, "C"));
     const wchar_t bad[] = {static_cast<wchar_t>(0x00e9), 0};
@@ -319,7 +333,8 @@ TEST(VaskStringTest, FormatterFailureLeavesTheText) {
     EXPECT_TRUE(Formatted(30, "%ls", bad).IsNull());
 }
 
-TEST(VaskStringTest, SwapAndMove) {
+TEST(VaskStringTest, SwapAndMove)
+{
     VaskString a("a");
     VaskString b(kSixteen);
     a.Swap(b);
@@ -335,7 +350,8 @@ TEST(VaskStringTest, SwapAndMove) {
 
 // Strings sharing records are copied, changed and dropped from several threads at once; the
 // sanitizer build watches the counts and the frees.
-TEST(VaskStringTest, SharedRecordsAcrossThreads) {
+TEST(VaskStringTest, SharedRecordsAcrossThreads)
+{
     const VaskString shortText("short");
     const VaskString longText("a text long enough for a heap buffer");
     const int kThreads = 8;
@@ -375,4 +391,4 @@ TEST(VaskStringTest, SharedRecordsAcrossThreads) {
     EXPECT_STREQ("a text long enough for a heap buffer", longText.CStr());
 }
 
-}  // namespace
+} // namespace

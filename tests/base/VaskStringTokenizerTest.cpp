@@ -10,14 +10,15 @@
 
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* text;
     const char* delimiters;
     bool keep;
-    std::vector<std::string> tokens;  // as next() gives them
-    int count;                        // CountTokens at the start
+    std::vector<std::string> tokens; // as next() gives them
+    int count;                       // CountTokens at the start
 };
 
 const Case kCases[] = {
@@ -33,16 +34,18 @@ const Case kCases[] = {
     {"k=v", "=", true, {"k=", "v"}, 2},
 };
 
-std::string Name(const Case& c) {
+std::string Name(const Case& c)
+{
     return std::string("\"") + c.text + "\" by \"" + c.delimiters + "\"" + (c.keep ? " keep" : "");
 }
 
-TEST(VaskStringTokenizerTest, NextTable) {
+TEST(VaskStringTokenizerTest, NextTable)
+{
     for (const Case& c : kCases) {
         SCOPED_TRACE(Name(c));
         VaskStringTokenizer tok(c.text, c.delimiters, c.keep);
         EXPECT_EQ(c.count, tok.CountTokens());
-        EXPECT_EQ(c.count, tok.CountTokens());  // counting does not move
+        EXPECT_EQ(c.count, tok.CountTokens()); // counting does not move
         int left = c.count;
         for (const std::string& expect : c.tokens) {
             EXPECT_TRUE(tok.hasNext());
@@ -60,7 +63,8 @@ TEST(VaskStringTokenizerTest, NextTable) {
     }
 }
 
-TEST(VaskStringTokenizerTest, NextTokenPointsIntoTheText) {
+TEST(VaskStringTokenizerTest, NextTokenPointsIntoTheText)
+{
     for (const Case& c : kCases) {
         SCOPED_TRACE(Name(c));
         VaskStringTokenizer tok(c.text, c.delimiters, c.keep);
@@ -77,13 +81,14 @@ TEST(VaskStringTokenizerTest, NextTokenPointsIntoTheText) {
     }
 }
 
-TEST(VaskStringTokenizerTest, SkipTokenNeverTakesDelimiters) {
+TEST(VaskStringTokenizerTest, SkipTokenNeverTakesDelimiters)
+{
     for (const Case& c : kCases) {
         SCOPED_TRACE(Name(c));
         VaskStringTokenizer tok(c.text, c.delimiters, c.keep);
         if (c.tokens.size() >= 2) {
             EXPECT_TRUE(tok.SkipToken());
-            EXPECT_EQ(c.tokens[1], tok.next());  // skipping with keep set leaves the next token whole
+            EXPECT_EQ(c.tokens[1], tok.next()); // skipping with keep set leaves the next token whole
             continue;
         }
         int skipped = 0;
@@ -95,27 +100,31 @@ TEST(VaskStringTokenizerTest, SkipTokenNeverTakesDelimiters) {
     }
 }
 
-TEST(VaskStringTokenizerTest, BufferIsReusedAndGrows) {
+TEST(VaskStringTokenizerTest, BufferIsReusedAndGrows)
+{
     VaskStringTokenizer tok("abcdef,ab,abcdefghij", ",", false);
     char* first = tok.next();
     EXPECT_STREQ("abcdef", first);
     char* second = tok.next();
-    EXPECT_EQ(first, second);  // shorter token: the same buffer
+    EXPECT_EQ(first, second); // shorter token: the same buffer
     EXPECT_STREQ("ab", second);
     EXPECT_STREQ("abcdefghij", tok.next());
     EXPECT_EQ(nullptr, tok.next());
 }
 
-TEST(VaskStringTokenizerTest, ParseStatuses) {
+TEST(VaskStringTokenizerTest, ParseStatuses)
+{
     struct ParseCase {
         const char* text;
         const char* delimiters;
         int status;
     };
-    const ParseCase cases[] = {{"a,b", ",", VASK_OK}, {nullptr, ",", VASK_ERR_INVALID}, {"a", nullptr, VASK_ERR_INVALID}};
+    const ParseCase cases[] = {
+        {"a,b", ",", VASK_OK}, {nullptr, ",", VASK_ERR_INVALID}, {"a", nullptr, VASK_ERR_INVALID}};
     for (const ParseCase& c : cases) {
         int status = -1;
-        std::unique_ptr<VaskStringTokenizer> tok(VaskStringTokenizer::Parse(c.text, c.delimiters, false, &status));
+        std::unique_ptr<VaskStringTokenizer> tok(
+            VaskStringTokenizer::Parse(c.text, c.delimiters, false, &status));
         EXPECT_EQ(c.status, status);
         EXPECT_EQ(c.status == VASK_OK, tok != nullptr);
     }
@@ -125,7 +134,8 @@ TEST(VaskStringTokenizerTest, ParseStatuses) {
     EXPECT_EQ(nullptr, VaskStringTokenizer::Parse(nullptr, nullptr, true, nullptr));
 }
 
-TEST(VaskStringTokenizerTest, IteratesAsAnIterator) {
+TEST(VaskStringTokenizerTest, IteratesAsAnIterator)
+{
     VaskStringTokenizer tok("one two  three", " ", false);
     VaskIteratorT<char*>& it = tok;
     std::vector<std::string> got;
@@ -135,4 +145,4 @@ TEST(VaskStringTokenizerTest, IteratesAsAnIterator) {
     EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), got);
 }
 
-}  // namespace
+} // namespace

@@ -278,7 +278,7 @@ TEST(VaskUtilStrings, HexValueTakesBothCasesAndNothingNextToThem)
         int value;
     };
     const Case cases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'/', -1}, {':', -1},
+        {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},  {'/', -1},    {':', -1},
         {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'x', -1}, {'\0', -1}, {'\xb0', -1},
     };
     for (const Case& c : cases) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "PirlAllocFail.h" // nothrow new fails on demand
 #include "VaskStatus.h"
 #include "VaskXmlSchema.h"
 #include "VaskXmlSchemaParser.h"
-#include "PirlAllocFail.h" // nothrow new fails on demand
 
 namespace
 {

@@ -35,10 +35,10 @@ struct Seen {
 
 // What the server does for one request.
 struct Step {
-    std::string reply;  // bytes sent back
-    bool close = false; // close the connection after the reply
-    int holdMs = 0;     // keep the connection open this long after the reply, then go on
-    int dribbleMs = 0;  // send the reply's body a byte at a time, this far apart
+    std::string reply;   // bytes sent back
+    bool close = false;  // close the connection after the reply
+    int holdMs = 0;      // keep the connection open this long after the reply, then go on
+    int dribbleMs = 0;   // send the reply's body a byte at a time, this far apart
     int bodyDelayMs = 0; // with dribbleMs: wait this long between the head and the body
     // For a request with "Expect: 100-continue": answer at once, without 100 and body.
     bool refuseBody = false;
@@ -774,7 +774,7 @@ TEST_F(NurbHttpClientNet, QempExchange)
 TEST_F(NurbHttpClientNet, QempReplyDribbledEndsAtTheDeadline)
 {
     Step dribble = Reply(Ok(std::string(400, ' ') + "Response QEMP/1.0\r\nResult:200\r\n"), true);
-    dribble.dribbleMs = 50;  // 400+ bytes: about 20 s in all
+    dribble.dribbleMs = 50; // 400+ bytes: about 20 s in all
     ScriptedServer server({dribble});
     NurQEMPClient qemp;
     char id[NurQEMPClient::m_TRANSACTION_ID_SIZE];

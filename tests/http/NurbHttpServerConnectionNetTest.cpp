@@ -17,10 +17,12 @@
 
 using namespace nurbtest;
 
-namespace {
+namespace
+{
 
-class HttpConnectionNetTest : public ::testing::Test {
-protected:
+class HttpConnectionNetTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { PIRL_REQUIRE_PRIVATE_NETNS(); }
 
     void Start(NurbHttpServer& server, TestHandlerFactory& factory)
@@ -46,7 +48,7 @@ TEST_F(HttpConnectionNetTest, ConnectionFieldFollowsTheRequest)
 {
     struct Case {
         const char* version;
-        const char* connection;  // request field, null for none
+        const char* connection; // request field, null for none
         const char* expected;
     };
     const Case cases[] = {
@@ -57,14 +59,15 @@ TEST_F(HttpConnectionNetTest, ConnectionFieldFollowsTheRequest)
         {"HTTP/1.1", "KEEP-ALIVE", "Keep-Alive"},
         {"HTTP/1.1", "close", "close"},
         {"HTTP/1.1", "Upgrade", "close"},
-        {"HTTP/1.2", nullptr, "Keep-Alive"},  // a later version counts as 1.1
+        {"HTTP/1.2", nullptr, "Keep-Alive"}, // a later version counts as 1.1
     };
     TestHandlerFactory factory;
     NurbHttpServer server(nullptr);
     Start(server, factory);
     for (const Case& k : cases) {
         std::string request = std::string("GET / ") + k.version + "\r\nHost: h\r\n";
-        if (k.connection != nullptr) request += std::string("Connection: ") + k.connection + "\r\n";
+        if (k.connection != nullptr)
+            request += std::string("Connection: ") + k.connection + "\r\n";
         SCOPED_TRACE(request);
         Reply reply = Exchange(request + "\r\n");
         EXPECT_EQ(200, reply.status);
@@ -81,8 +84,10 @@ TEST_F(HttpConnectionNetTest, HeadIsCompletedInOrder)
         c->SetStatusCode(200);
         c->SetResponseHeader("X-First", "1");
         c->SetResponseHeader("X-Second", "2");
-        if (c->GetRequestHeader("X-Own-Server") != nullptr) c->SetResponseHeader("Server", "Mine/2");
-        if (c->GetRequestHeader("X-Own-Language") != nullptr) c->SetResponseHeader("Content-Language", "fr");
+        if (c->GetRequestHeader("X-Own-Server") != nullptr)
+            c->SetResponseHeader("Server", "Mine/2");
+        if (c->GetRequestHeader("X-Own-Language") != nullptr)
+            c->SetResponseHeader("Content-Language", "fr");
         c->SetContentLength(0);
         return c->SendResponseHeader();
     });
@@ -99,8 +104,9 @@ TEST_F(HttpConnectionNetTest, HeadIsCompletedInOrder)
     Start(server, factory);
 
     Reply reply = Exchange("GET / HTTP/1.1\r\nHost: h\r\nAccept-Language: de\r\n\r\n");
-    const char* expected[] = {"X-First", "X-Second", "Content-Length", "Connection", "Date", "Server",
-                              "X-AV-Server-Info", "X-AV-Physical-Unit-Info", "Content-Language"};
+    const char* expected[] = {
+        "X-First", "X-Second",         "Content-Length",          "Connection",      "Date",
+        "Server",  "X-AV-Server-Info", "X-AV-Physical-Unit-Info", "Content-Language"};
     ASSERT_EQ(sizeof expected / sizeof expected[0], reply.fields.size());
     for (size_t i = 0; i < reply.fields.size(); ++i) {
         EXPECT_EQ(expected[i], reply.fields[i].first) << i;
@@ -113,7 +119,8 @@ TEST_F(HttpConnectionNetTest, HeadIsCompletedInOrder)
     EXPECT_EQ(29u, date.size());
     EXPECT_EQ(" GMT", date.substr(25));
 
-    reply = Exchange("GET / HTTP/1.1\r\nHost: h\r\nX-Own-Server: 1\r\nAccept-Language: de\r\nX-Own-Language: 1\r\n\r\n");
+    reply = Exchange(
+        "GET / HTTP/1.1\r\nHost: h\r\nX-Own-Server: 1\r\nAccept-Language: de\r\nX-Own-Language: 1\r\n\r\n");
     EXPECT_EQ(1, reply.Count("Server"));
     EXPECT_STREQ("Mine/2", reply.Field("Server"));
     EXPECT_EQ(1, reply.Count("Content-Language"));
@@ -240,7 +247,7 @@ TEST_F(HttpConnectionNetTest, ArgumentChecks)
         seen.Result(c->SetResponseHeader("X-A", nullptr));
         seen.Result(c->SetContentType(nullptr));
         seen.Result(c->SetResponseHeader("X-A", "1"));
-        seen.Result(c->SetResponseHeader("x-a", "2"));  // never replaced
+        seen.Result(c->SetResponseHeader("x-a", "2")); // never replaced
         seen.Result(c->SendResponseBody(nullptr, 1, &sent, false));
         seen.Result(c->SendResponseBody("a", 1, nullptr, true));
         seen.Result(c->SendResponseBody("", 0, &sent, false));
@@ -289,12 +296,14 @@ TEST_F(HttpConnectionNetTest, RequestSideAsTheHandlerSeesIt)
         s.body.clear();
         char piece[3];
         int64_t n = 0;
-        while (c->ReceiveRequestBody(piece, sizeof piece, &n) == 0 && n > 0) s.body.append(piece, size_t(n));
+        while (c->ReceiveRequestBody(piece, sizeof piece, &n) == 0 && n > 0)
+            s.body.append(piece, size_t(n));
         s.moreAfter = c->HasMoreEntityBody();
         s.serverName = c->GetServerName() ? c->GetServerName() : "<null>";
         s.clientSockPort = ntohs(c->GetClientSockAddr()->sin_port);
         sockaddr_in local{};
-        if (c->GetLocalAddress(&local) == 0) s.localSockPort = ntohs(local.sin_port);
+        if (c->GetLocalAddress(&local) == 0)
+            s.localSockPort = ntohs(local.sin_port);
         return ReplyOk(c);
     });
     NurbHttpServer server(nullptr);
@@ -309,12 +318,15 @@ TEST_F(HttpConnectionNetTest, RequestSideAsTheHandlerSeesIt)
         const char* body;
     };
     const Case cases[] = {
-        {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Type: text/xml\r\nX-Custom: yes\r\nContent-Length: 11\r\n\r\nhello world",
+        {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Type: text/xml\r\nX-Custom: yes\r\nContent-Length: "
+         "11\r\n\r\nhello world",
          "POST", NurbHttpServerConnection::METHOD_POST, 11, "hello world"},
-        {"m-post /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n3\r\nefg\r\n0\r\n\r\n",
+        {"m-post /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n4\r\nabcd\r\n3\r\nefg\r\n0\r\n\r\n",
          "m-post", NurbHttpServerConnection::METHOD_POST, -1, "abcdefg"},
         {"get /p HTTP/1.1\r\nHost: h\r\n\r\n", "get", NurbHttpServerConnection::METHOD_GET, -1, ""},
-        {"SUBSCRIBE /p HTTP/1.1\r\nHost: h\r\n\r\n", "SUBSCRIBE", NurbHttpServerConnection::METHOD_OTHER, -1, ""},
+        {"SUBSCRIBE /p HTTP/1.1\r\nHost: h\r\n\r\n", "SUBSCRIBE", NurbHttpServerConnection::METHOD_OTHER, -1,
+         ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.request);
@@ -338,7 +350,7 @@ TEST_F(HttpConnectionNetTest, RequestSideAsTheHandlerSeesIt)
     }
     {
         std::lock_guard<std::mutex> g(s.mutex);
-        EXPECT_EQ("<null>", s.field);  // the last request had none
+        EXPECT_EQ("<null>", s.field); // the last request had none
     }
 
     // A request without length has no body: the handler's read ends at once and does not
@@ -346,7 +358,8 @@ TEST_F(HttpConnectionNetTest, RequestSideAsTheHandlerSeesIt)
     RawClient client;
     ASSERT_TRUE(client.Connect(port_));
     int64_t start = PirlNowMs();
-    ASSERT_TRUE(client.Send("GET /p HTTP/1.1\r\nHost: h\r\n\r\nGET /p HTTP/1.1\r\nHost: h\r\nX-Custom: 2\r\n\r\n"));
+    ASSERT_TRUE(
+        client.Send("GET /p HTTP/1.1\r\nHost: h\r\n\r\nGET /p HTTP/1.1\r\nHost: h\r\nX-Custom: 2\r\n\r\n"));
     Reply reply;
     ASSERT_TRUE(client.ReadReply(&reply));
     ASSERT_TRUE(client.ReadReply(&reply));
@@ -386,4 +399,4 @@ TEST_F(HttpConnectionNetTest, PerConnectionTimes)
     EXPECT_TRUE(untouched.StaysQuiet(500)) << "the other connection keeps the server's time";
 }
 
-}  // namespace
+} // namespace

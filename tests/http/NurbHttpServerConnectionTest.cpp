@@ -17,15 +17,16 @@
 #include "VaskHttpNacAdaptor.h"
 #include "VaskStatus.h"
 
-namespace {
+namespace
+{
 
 TEST(NurbHttpServerConnectionTest, ParseRequestURITable)
 {
     struct Case {
         const char* uri;
         int result;
-        const char* path;   // null: none
-        const char* query;  // null: none
+        const char* path;  // null: none
+        const char* query; // null: none
     };
     const Case cases[] = {
         {"/", 0, "/", nullptr},
@@ -34,15 +35,15 @@ TEST(NurbHttpServerConnectionTest, ParseRequestURITable)
         {"//a//./b/", 0, "/a/b/", nullptr},
         {"/a?b?c", 0, "/a", "b?c"},
         {"/a/..", 0, "/", nullptr},
-        {"/a%2Fb", 0, "/a%2Fb", nullptr},            // handed on undecoded
-        {"/a/%2e%2e/b", 0, "/a/%2e%2e/b", nullptr},  // decoded "/a/../b" stays inside
-        {"/%zz/%2", 0, "/%zz/%2", nullptr},          // broken escapes are plain text
+        {"/a%2Fb", 0, "/a%2Fb", nullptr},           // handed on undecoded
+        {"/a/%2e%2e/b", 0, "/a/%2e%2e/b", nullptr}, // decoded "/a/../b" stays inside
+        {"/%zz/%2", 0, "/%zz/%2", nullptr},         // broken escapes are plain text
         {"/..?x", VASK_ERR_MALFORMED, nullptr, nullptr},
-        {"/q?/../..", 0, "/q", "/../.."},            // the query is not a path
+        {"/q?/../..", 0, "/q", "/../.."}, // the query is not a path
         {"http://host", 0, "/", nullptr},
         {"HTTP://host:8080/a/./b?q=2", 0, "/a/b", "q=2"},
         {"https://host/x", 0, "/x", nullptr},
-        {"http://host?k=v", 0, "/", "k=v"},          // the authority ends at '?'
+        {"http://host?k=v", 0, "/", "k=v"}, // the authority ends at '?'
         {"http://host/../x", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"*", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"a/b", VASK_ERR_MALFORMED, nullptr, nullptr},
@@ -63,8 +64,8 @@ TEST(NurbHttpServerConnectionTest, ParseRequestURITable)
         {"/a%2fb/../c", 0, "/c", nullptr},
         {"/a%00", VASK_ERR_MALFORMED, nullptr, nullptr},
         {"/%00/x", VASK_ERR_MALFORMED, nullptr, nullptr},
-        {"/a?%00", 0, "/a", "%00"},                  // only the path is checked
-        {"/..a/b", 0, "/..a/b", nullptr},            // not a ".." segment
+        {"/a?%00", 0, "/a", "%00"},       // only the path is checked
+        {"/..a/b", 0, "/..a/b", nullptr}, // not a ".." segment
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.uri);
@@ -96,7 +97,8 @@ TEST(NurbHttpServerConnectionTest, ParseRequestURITable)
 TEST(NurbHttpServerConnectionTest, TooManySegmentsAreMalformed)
 {
     std::string uri;
-    for (int i = 0; i < 1100; ++i) uri += "/s";
+    for (int i = 0; i < 1100; ++i)
+        uri += "/s";
     char* path = nullptr;
     char* query = nullptr;
     EXPECT_EQ(VASK_ERR_MALFORMED, NurbHttpServerConnection::parseRequestURI(uri.c_str(), &path, &query));
@@ -110,9 +112,9 @@ TEST(NurbHttpServerConnectionTest, MethodTable)
         int type;
     };
     const Case cases[] = {
-        {"OPTIONS", 0}, {"GET", 1}, {"get", 1},     {"HEAD", 2},   {"POST", 3},  {"M-POST", 3},
-        {"m-Post", 3},  {"PUT", 4}, {"DELETE", 5},  {"TRACE", 6},  {"CONNECT", 7}, {"NOTIFY", 8},
-        {"GETX", 8},    {"", 8},    {nullptr, 8},
+        {"OPTIONS", 0}, {"GET", 1},    {"get", 1},  {"HEAD", 2},   {"POST", 3},
+        {"M-POST", 3},  {"m-Post", 3}, {"PUT", 4},  {"DELETE", 5}, {"TRACE", 6},
+        {"CONNECT", 7}, {"NOTIFY", 8}, {"GETX", 8}, {"", 8},       {nullptr, 8},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.type, NurbHttpServerConnection::methodTypeOf(k.method)) << (k.method ? k.method : "null");
@@ -185,8 +187,9 @@ TEST(VaskHttpAccessInfoTest, StartsEmpty)
     EXPECT_EQ(0u, info.GetMacAddress().Length());
 }
 
-class CountingNac : public VaskHttpNac {
-public:
+class CountingNac : public VaskHttpNac
+{
+  public:
     explicit CountingNac(int result) : result_(result) {}
     int CheckAccess(VaskHttpAccessInfo&) override
     {
@@ -199,7 +202,7 @@ public:
     std::atomic<int> calls{0};
     std::atomic<int> inside{0};
 
-private:
+  private:
     int result_;
 };
 
@@ -225,7 +228,8 @@ TEST(VaskHttpNacAdaptorTest, ReplacedWhileChecksRun)
             while (!stop.load()) {
                 VaskHttpAccessInfo info(&request, &response, &client, &local);
                 int r = adaptor.CheckAccess(info);
-                if (r != VASK_ACCESS_ALLOWED && r != VASK_ERR_ACCESS_DENIED) bad++;
+                if (r != VASK_ACCESS_ALLOWED && r != VASK_ERR_ACCESS_DENIED)
+                    bad++;
                 // Outside the adaptor's mutex for a moment: a mutex is not fair, and checks
                 // back to back could keep SetHttpNac waiting for a long time.
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -238,9 +242,10 @@ TEST(VaskHttpNacAdaptorTest, ReplacedWhileChecksRun)
     int firstCalls = first.calls.load();
     EXPECT_TRUE(PirlWaitUntil([&] { return second.calls.load() > 10; }, 5000));
     stop = true;
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(firstCalls, first.calls.load());
     EXPECT_EQ(0, bad.load());
 }
 
-}  // namespace
+} // namespace

@@ -20,10 +20,12 @@
 
 using namespace nurbtest;
 
-namespace {
+namespace
+{
 
-class HttpServerNetTest : public ::testing::Test {
-protected:
+class HttpServerNetTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { PIRL_REQUIRE_PRIVATE_NETNS(); }
 
     void Start(NurbHttpServer& server, TestHandlerFactory& factory, bool withThread = false)
@@ -40,7 +42,8 @@ protected:
         EXPECT_TRUE(client.Send(request));
         Reply reply;
         EXPECT_TRUE(client.ReadReply(&reply)) << request;
-        if (closed != nullptr) *closed = client.WaitClosed(3000);
+        if (closed != nullptr)
+            *closed = client.WaitClosed(3000);
         return reply;
     }
 
@@ -55,14 +58,14 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
         const char* request;
         int status;
         bool closes;
-        const char* path;   // what the handler saw, for answers it gave
+        const char* path; // what the handler saw, for answers it gave
         const char* query;
     };
     const Case cases[] = {
-        {"GET / HTTP/1.1\r\n\r\n", 400, true, nullptr, nullptr},  // HTTP/1.1 without Host
+        {"GET / HTTP/1.1\r\n\r\n", 400, true, nullptr, nullptr}, // HTTP/1.1 without Host
         {"GET / HTTP/0.9\r\nHost: h\r\n\r\n", 505, true, nullptr, nullptr},
-        {"GET /\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},                 // two tokens
-        {"GET / HTTP/1.1 extra\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},  // four tokens
+        {"GET /\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},                // two tokens
+        {"GET / HTTP/1.1 extra\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr}, // four tokens
         {"OPTIONS * HTTP/1.1\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},
         {"GET index.html HTTP/1.1\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},
         {"GET /../x HTTP/1.1\r\nHost: h\r\n\r\n", 400, true, nullptr, nullptr},
@@ -76,16 +79,16 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
          nullptr},
         {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12abc\r\n\r\n", 400, true, nullptr, nullptr},
         // A body whose end cannot be found: chunked is not the last coding, or is absent.
-        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, gzip\r\n\r\n5\r\nabcde\r\n0\r\n\r\n", 400,
+        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, gzip\r\n\r\n5\r\nabcde\r\n0\r\n\r\n",
+         400, true, nullptr, nullptr},
+        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\n\r\nGET /x HTTP/1.1\r\n\r\n", 400,
          true, nullptr, nullptr},
-        {"POST /p HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\n\r\nGET /x HTTP/1.1\r\n\r\n", 400, true,
-         nullptr, nullptr},
         // Served: the path handed on is normalised, not decoded.
         {"GET /a/./b/../c?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/a/c", "x=1"},
         {"GET /a/%2e%2e/b HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/a/%2e%2e/b", "<null>"},
         {"GET http://h:80 HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/", "<null>"},
         {"GET HTTP://h/d/e? HTTP/1.1\r\nHost: h\r\n\r\n", 200, false, "/d/e", "<null>"},
-        {"GET / HTTP/1.0\r\n\r\n", 200, true, "/", "<null>"},  // HTTP/1.0 needs no Host
+        {"GET / HTTP/1.0\r\n\r\n", 200, true, "/", "<null>"}, // HTTP/1.0 needs no Host
         // Both framings: read as chunked, and the connection then closes.
         {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
          "3\r\nabc\r\n0\r\n\r\n",
@@ -129,9 +132,11 @@ TEST_F(HttpServerNetTest, RequestHeadTable)
 TEST_F(HttpServerNetTest, HeadWithDroppedFieldsEndsTheConnection)
 {
     std::string filler;
-    for (int i = 0; i < 200; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
-    std::string fields;  // more than the 300 fields a head holds, within 8 KiB
-    for (int i = 0; i < 310; ++i) fields += "F" + std::to_string(i) + ": v\r\n";
+    for (int i = 0; i < 200; ++i)
+        filler += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+    std::string fields; // more than the 300 fields a head holds, within 8 KiB
+    for (int i = 0; i < 310; ++i)
+        fields += "F" + std::to_string(i) + ": v\r\n";
     const std::string cases[] = {
         "POST /p HTTP/1.1\r\nHost: h\r\n" + filler + "Content-Length: 16\r\n\r\nGET /x HTTP/1.1\r\n",
         "POST /p HTTP/1.1\r\nHost: h\r\n" + fields + "Content-Length: 16\r\n\r\nGET /x HTTP/1.1\r\n",
@@ -170,11 +175,12 @@ TEST_F(HttpServerNetTest, OversizedHeadsAreRefused)
     }
     {
         std::string head = "GET / HTTP/1.1\r\nHost: h\r\n";
-        for (int i = 0; i < 2000; ++i) head += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+        for (int i = 0; i < 2000; ++i)
+            head += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
         head += "\r\n";
         RawClient client;
         ASSERT_TRUE(client.Connect(port_));
-        client.Send(head);  // the server may close before all of it went out
+        client.Send(head); // the server may close before all of it went out
         Reply reply;
         if (client.ReadReply(&reply)) {
             EXPECT_EQ(400, reply.status);
@@ -228,11 +234,13 @@ TEST_F(HttpServerNetTest, SlowClientIsDroppedAndTheNextIsServed)
     ASSERT_TRUE(slow.Connect(port_));
     std::atomic<bool> stopDribble{false};
     std::thread dribbler([&] {
-        const std::string head = "GET /slow HTTP/1.1\r\nHost: h\r\nX-Padding: " + std::string(200, 'p') + "\r\n\r\n";
+        const std::string head =
+            "GET /slow HTTP/1.1\r\nHost: h\r\nX-Padding: " + std::string(200, 'p') + "\r\n\r\n";
         for (char ch : head) {
-            if (stopDribble.load() || !slow.Send(std::string(1, ch))) return;
+            if (stopDribble.load() || !slow.Send(std::string(1, ch)))
+                return;
             for (int i = 0; i < 5 && !stopDribble.load(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a byte each 250 ms
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a byte each 250 ms
             }
         }
     });
@@ -291,7 +299,7 @@ TEST_F(HttpServerNetTest, ConnectionIsReusedOnHttp11)
 
     std::lock_guard<std::mutex> g(seen.mutex);
     EXPECT_EQ(6u, seen.paths.size());
-    const std::vector<int> methods = {1, 1, 1, 3, 1, 1};  // no byte of a body joined the next request line
+    const std::vector<int> methods = {1, 1, 1, 3, 1, 1}; // no byte of a body joined the next request line
     EXPECT_EQ(methods, seen.methodTypes);
     EXPECT_EQ(client.LocalPort(), seen.clientPort);
     EXPECT_EQ("127.0.0.1", seen.clientIp);
@@ -303,21 +311,23 @@ TEST_F(HttpServerNetTest, HandlerDecidesTheEndOfTheConnection)
 {
     struct Case {
         const char* path;
-        const char* connection;  // the reply's Connection field
+        const char* connection; // the reply's Connection field
         bool closes;
     };
     const Case cases[] = {
-        {"/keep", "Keep-Alive", false},
-        {"/close", "close", true},       // the handler set "close"
-        {"/CLOSE", "CLOSE", true},       // compared ignoring case
-        {"/fail", "Keep-Alive", true},   // the handler returned non-zero after its reply
-        {"/silent", nullptr, true},      // no reply at all
+        {"/keep", "Keep-Alive", false}, {"/close", "close", true}, // the handler set "close"
+        {"/CLOSE", "CLOSE", true},                                 // compared ignoring case
+        {"/fail", "Keep-Alive", true}, // the handler returned non-zero after its reply
+        {"/silent", nullptr, true},    // no reply at all
     };
     TestHandlerFactory factory([](NurbHttpServerConnection* c) {
         std::string path = c->GetRequestPath();
-        if (path == "/close") c->SetConnectionClose();
-        if (path == "/CLOSE") c->SetResponseHeader("Connection", "CLOSE");
-        if (path == "/silent") return 0;
+        if (path == "/close")
+            c->SetConnectionClose();
+        if (path == "/CLOSE")
+            c->SetResponseHeader("Connection", "CLOSE");
+        if (path == "/silent")
+            return 0;
         int r = ReplyOk(c);
         return path == "/fail" ? 7 : r;
     });
@@ -364,7 +374,7 @@ TEST_F(HttpServerNetTest, DribbledLeftoverBodyDoesNotHoldTheWorker)
     std::atomic<bool> stopDribble{false};
     std::thread dribbler([&] {
         while (!stopDribble.load() && slow.Send("b")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the receive time
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // well inside the receive time
         }
     });
     RawClient next;
@@ -480,12 +490,14 @@ TEST_F(HttpServerNetTest, IdleWorkerEndsAndANewOneServesTheNextConnection)
 // that connection instead of leaving it open; once the factory recovers, clients are served.
 TEST_F(HttpServerNetTest, FailedHandlerCreationClosesTheConnection)
 {
-    class FlakyFactory : public TestHandlerFactory {
-    public:
+    class FlakyFactory : public TestHandlerFactory
+    {
+      public:
         std::atomic<int> failures{2};
         NurbHttpServerRequestHandler* CreateRequestHandler() override
         {
-            if (failures.fetch_sub(1) > 0) return nullptr;
+            if (failures.fetch_sub(1) > 0)
+                return nullptr;
             return TestHandlerFactory::CreateRequestHandler();
         }
     } factory;
@@ -552,7 +564,7 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
         inHandler.Open();
         char buffer[64];
         int64_t n = 0;
-        bodyResult = c->ReceiveRequestBody(buffer, sizeof buffer, &n);  // the body never comes
+        bodyResult = c->ReceiveRequestBody(buffer, sizeof buffer, &n); // the body never comes
         return bodyResult.load();
     });
     NurbHttpServer server(nullptr);
@@ -564,7 +576,7 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
     ASSERT_TRUE(busy.Connect(port_));
     ASSERT_TRUE(busy.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
     ASSERT_TRUE(inHandler.Wait(5000));
-    ASSERT_TRUE(idle.Connect(port_));  // waits for its head without a worker
+    ASSERT_TRUE(idle.Connect(port_)); // waits for its head without a worker
 
     int64_t start = PirlNowMs();
     PirlRunWithin(10000, "StopServer(true)", [&] { EXPECT_EQ(0, server.StopServer(true)); });
@@ -582,8 +594,9 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
 TEST_F(HttpServerNetTest, StopWhileAWorkerIsBeingMadeForAConnection)
 {
     PirlLatch creating, release;
-    class SlowFactory : public TestHandlerFactory {
-    public:
+    class SlowFactory : public TestHandlerFactory
+    {
+      public:
         SlowFactory(PirlLatch* creating, PirlLatch* release, HandlerFn fn)
             : TestHandlerFactory(std::move(fn)), creating_(creating), release_(release)
         {
@@ -595,13 +608,13 @@ TEST_F(HttpServerNetTest, StopWhileAWorkerIsBeingMadeForAConnection)
             return TestHandlerFactory::CreateRequestHandler();
         }
 
-    private:
+      private:
         PirlLatch* creating_;
         PirlLatch* release_;
     } factory(&creating, &release, [](NurbHttpServerConnection* c) {
         char buffer[64];
         int64_t n = 0;
-        return c->ReceiveRequestBody(buffer, sizeof buffer, &n);  // the body never comes
+        return c->ReceiveRequestBody(buffer, sizeof buffer, &n); // the body never comes
     });
     NurbHttpServer server(nullptr);
     server.SetRecvTimeout(8000);
@@ -614,7 +627,7 @@ TEST_F(HttpServerNetTest, StopWhileAWorkerIsBeingMadeForAConnection)
     ASSERT_TRUE(creating.Wait(5000));
     int64_t start = PirlNowMs();
     std::thread stopper([&] { EXPECT_EQ(0, server.StopServer(true)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pool has been told by now
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the pool has been told by now
     release.Open();
     stopper.join();
     EXPECT_LT(PirlNowMs() - start, 4000) << "not the receive time of the handler";
@@ -654,12 +667,13 @@ TEST_F(HttpServerNetTest, StopWithFalseLetsTheHandlerFinish)
 
 // Set by the test between requests and read on worker threads: atomics, since the order
 // between them runs through the sockets, which a race detector cannot see.
-class ScriptedNac : public VaskHttpNac {
-public:
+class ScriptedNac : public VaskHttpNac
+{
+  public:
     std::atomic<int> result{VASK_ACCESS_ALLOWED};
-    std::atomic<int> status{-1};     // set on a denial when not -1
+    std::atomic<int> status{-1}; // set on a denial when not -1
     std::atomic<int> dropLimit{-1};
-    std::atomic<bool> answers{false};  // marks the response as sent
+    std::atomic<bool> answers{false}; // marks the response as sent
     std::atomic<int> calls{0};
 
     int CheckAccess(VaskHttpAccessInfo& info) override
@@ -667,11 +681,13 @@ public:
         calls++;
         {
             std::lock_guard<std::mutex> g(mutex_);
-            clientIp_ = info.GetClientAddress()->GetIpAddress() ? info.GetClientAddress()->GetIpAddress() : "";
+            clientIp_ =
+                info.GetClientAddress()->GetIpAddress() ? info.GetClientAddress()->GetIpAddress() : "";
             localIp_ = info.GetLocalAddress()->GetIpAddress() ? info.GetLocalAddress()->GetIpAddress() : "";
         }
         info.SetMacAddress("02:00:00:00:00:09");
-        if (status.load() >= 0) info.GetResponse()->SetStatusCode(status.load());
+        if (status.load() >= 0)
+            info.GetResponse()->SetStatusCode(status.load());
         info.SetBodyDropLimit(dropLimit.load());
         info.SetResponseSent(answers.load());
         return result.load();
@@ -687,7 +703,7 @@ public:
         return localIp_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::string clientIp_, localIp_;
 };
@@ -699,7 +715,7 @@ TEST_F(HttpServerNetTest, AccessCheckFailsClosed)
         int result;
         int status;
         bool answers;
-        int expectStatus;  // -1: nothing is sent
+        int expectStatus; // -1: nothing is sent
         bool served;
     };
     const Case cases[] = {
@@ -781,7 +797,8 @@ TEST_F(HttpServerNetTest, DeniedBodyIsDroppedUpToTheLimit)
     // Without a limit the whole body is read first.
     nac.dropLimit = -1;
     ASSERT_TRUE(client.Connect(port_));
-    ASSERT_TRUE(client.Send("POST /ctl HTTP/1.1\r\nHost: h\r\nContent-Length: 9000\r\n\r\n" + std::string(8000, 'b')));
+    ASSERT_TRUE(client.Send("POST /ctl HTTP/1.1\r\nHost: h\r\nContent-Length: 9000\r\n\r\n" +
+                            std::string(8000, 'b')));
     EXPECT_TRUE(client.StaysQuiet(600)) << "still reading the body";
     ASSERT_TRUE(client.Send(std::string(1000, 'b')));
     ASSERT_TRUE(client.ReadReply(&reply, 5000));
@@ -806,4 +823,4 @@ TEST_F(HttpServerNetTest, AdaptorForwardsToTheCurrentAccessControl)
     EXPECT_EQ(1, deny.calls.load());
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@
 #include "NurbHttpServerConnection.h"
 #include "PirlTestWait.h"
 
-namespace nurbtest {
+namespace nurbtest
+{
 
 // Each test listens on a port of its own, so a closing socket of one test never meets the next.
 inline unsigned short NextPort()
@@ -35,35 +36,39 @@ inline unsigned short NextPort()
 struct Reply {
     int status = -1;
     std::string statusLine;
-    std::vector<std::pair<std::string, std::string>> fields;  // in wire order
-    std::string body;     // decoded
-    std::string rawBody;  // as on the wire (chunk lines included)
+    std::vector<std::pair<std::string, std::string>> fields; // in wire order
+    std::string body;                                        // decoded
+    std::string rawBody;                                     // as on the wire (chunk lines included)
 
     const char* Field(const char* name) const
     {
         for (const auto& f : fields) {
-            if (strcasecmp(f.first.c_str(), name) == 0) return f.second.c_str();
+            if (strcasecmp(f.first.c_str(), name) == 0)
+                return f.second.c_str();
         }
         return nullptr;
     }
     int Count(const char* name) const
     {
         int n = 0;
-        for (const auto& f : fields) n += strcasecmp(f.first.c_str(), name) == 0;
+        for (const auto& f : fields)
+            n += strcasecmp(f.first.c_str(), name) == 0;
         return n;
     }
     int IndexOf(const char* name) const
     {
         for (size_t i = 0; i < fields.size(); ++i) {
-            if (strcasecmp(fields[i].first.c_str(), name) == 0) return int(i);
+            if (strcasecmp(fields[i].first.c_str(), name) == 0)
+                return int(i);
         }
         return -1;
     }
 };
 
 // A plain blocking client on 127.0.0.1; every read waits with a bound.
-class RawClient {
-public:
+class RawClient
+{
+  public:
     RawClient() = default;
     ~RawClient() { Close(); }
     RawClient(const RawClient&) = delete;
@@ -73,7 +78,8 @@ public:
     {
         Close();
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) return false;
+        if (fd_ < 0)
+            return false;
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         sockaddr_in a{};
@@ -84,7 +90,8 @@ public:
     }
     void Close()
     {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0)
+            close(fd_);
         fd_ = -1;
         buffer_.clear();
         closed_ = false;
@@ -103,7 +110,8 @@ public:
         size_t off = 0;
         while (off < data.size()) {
             ssize_t n = send(fd_, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return false;
+            if (n <= 0)
+                return false;
             off += size_t(n);
         }
         return true;
@@ -118,27 +126,33 @@ public:
         int64_t deadline = PirlNowMs() + timeoutMs;
         size_t end;
         while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill(deadline)) return false;
+            if (!fill(deadline))
+                return false;
         }
         std::string head = buffer_.substr(0, end);
         buffer_.erase(0, end + 4);
         size_t lineEnd = head.find("\r\n");
         reply->statusLine = head.substr(0, lineEnd);
-        if (reply->statusLine.size() < 12) return false;
+        if (reply->statusLine.size() < 12)
+            return false;
         reply->status = atoi(reply->statusLine.c_str() + 9);
         size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
         while (pos < head.size()) {
             size_t e = head.find("\r\n", pos);
-            if (e == std::string::npos) e = head.size();
+            if (e == std::string::npos)
+                e = head.size();
             std::string line = head.substr(pos, e - pos);
             pos = e + 2;
             size_t colon = line.find(':');
-            if (colon == std::string::npos) return false;
+            if (colon == std::string::npos)
+                return false;
             size_t v = colon + 1;
-            while (v < line.size() && line[v] == ' ') ++v;
+            while (v < line.size() && line[v] == ' ')
+                ++v;
             reply->fields.emplace_back(line.substr(0, colon), line.substr(v));
         }
-        if (headRequest) return true;
+        if (headRequest)
+            return true;
         const char* te = reply->Field("Transfer-Encoding");
         const char* cl = reply->Field("Content-Length");
         const char* conn = reply->Field("Connection");
@@ -146,7 +160,8 @@ public:
             for (;;) {
                 size_t e;
                 while ((e = buffer_.find("\r\n")) == std::string::npos) {
-                    if (!fill(deadline)) return false;
+                    if (!fill(deadline))
+                        return false;
                 }
                 std::string sizeLine = buffer_.substr(0, e);
                 unsigned long n = strtoul(sizeLine.c_str(), nullptr, 16);
@@ -155,14 +170,16 @@ public:
                 if (n == 0) {
                     // Empty trailer.
                     while (buffer_.size() < 2) {
-                        if (!fill(deadline)) return false;
+                        if (!fill(deadline))
+                            return false;
                     }
                     reply->rawBody += buffer_.substr(0, 2);
                     buffer_.erase(0, 2);
                     return true;
                 }
                 while (buffer_.size() < n + 2) {
-                    if (!fill(deadline)) return false;
+                    if (!fill(deadline))
+                        return false;
                 }
                 reply->body += buffer_.substr(0, n);
                 reply->rawBody += buffer_.substr(0, n + 2);
@@ -172,7 +189,8 @@ public:
         if (cl != nullptr) {
             size_t n = size_t(strtoull(cl, nullptr, 10));
             while (buffer_.size() < n) {
-                if (!fill(deadline)) return false;
+                if (!fill(deadline))
+                    return false;
             }
             reply->body = buffer_.substr(0, n);
             reply->rawBody = reply->body;
@@ -181,7 +199,8 @@ public:
         }
         if (conn != nullptr && strcasecmp(conn, "close") == 0) {
             while (!closed_) {
-                if (!fill(deadline) && !closed_) return false;
+                if (!fill(deadline) && !closed_)
+                    return false;
             }
             reply->body = buffer_;
             reply->rawBody = buffer_;
@@ -196,9 +215,11 @@ public:
     {
         int64_t deadline = PirlNowMs() + timeoutMs;
         while (!closed_) {
-            if (!fill(deadline) && !closed_) break;
+            if (!fill(deadline) && !closed_)
+                break;
         }
-        if (extra != nullptr) *extra = buffer_;
+        if (extra != nullptr)
+            *extra = buffer_;
         return closed_;
     }
     // True when nothing arrived and the connection is still open after ms.
@@ -213,20 +234,23 @@ public:
     }
     const std::string& Buffered() const { return buffer_; }
 
-private:
+  private:
     // Reads what is there within the deadline; false on time-out or close.
     bool fill(int64_t deadline)
     {
-        if (closed_) return false;
+        if (closed_)
+            return false;
         int64_t left = deadline - PirlNowMs();
-        if (left <= 0) return false;
+        if (left <= 0)
+            return false;
         pollfd p{fd_, POLLIN, 0};
         int r = poll(&p, 1, int(left));
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         char chunk[8192];
         ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
         if (n <= 0) {
-            closed_ = true;  // an orderly close or a reset
+            closed_ = true; // an orderly close or a reset
             return false;
         }
         buffer_.append(chunk, size_t(n));
@@ -245,7 +269,8 @@ inline int ReplyOk(NurbHttpServerConnection* c, const char* body = "hello")
     c->SetContentType("text/plain");
     c->SetContentLength(int64_t(strlen(body)));
     int r = c->SendResponseHeader();
-    if (r != 0) return r;
+    if (r != 0)
+        return r;
     int64_t sent = 0;
     return c->SendResponseBody(body, strlen(body), &sent, true);
 }
@@ -253,15 +278,17 @@ inline int ReplyOk(NurbHttpServerConnection* c, const char* body = "hello")
 using HandlerFn = std::function<int(NurbHttpServerConnection*)>;
 
 // Handlers run fn (set before the server starts). Counts what the server did with them.
-class TestHandlerFactory : public NurbHttpServerRequestHandlerFactory {
-public:
+class TestHandlerFactory : public NurbHttpServerRequestHandlerFactory
+{
+  public:
     explicit TestHandlerFactory(HandlerFn fn = [](NurbHttpServerConnection* c) { return ReplyOk(c); })
         : fn_(std::move(fn))
     {
     }
 
-    class Handler : public NurbHttpServerRequestHandler {
-    public:
+    class Handler : public NurbHttpServerRequestHandler
+    {
+      public:
         explicit Handler(TestHandlerFactory* owner) : owner_(owner) {}
         int ProcessRequest(NurbHttpServerConnection* c) override
         {
@@ -271,11 +298,12 @@ public:
         void Stop(bool now) override
         {
             owner_->stops++;
-            if (now) owner_->stopsNow++;
+            if (now)
+                owner_->stopsNow++;
             owner_->stopLatch.Open();
         }
 
-    private:
+      private:
         TestHandlerFactory* owner_;
     };
 
@@ -297,7 +325,7 @@ public:
     std::atomic<int> stopsNow{0};
     PirlLatch stopLatch;
 
-private:
+  private:
     HandlerFn fn_;
 };
 
@@ -340,6 +368,6 @@ struct Seen {
     }
 };
 
-}  // namespace nurbtest
+} // namespace nurbtest
 
 #endif

@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "PirlAllocFail.h" // nothrow new fails on demand
 #include "PplSaxAttrListImpl.h"
 #include "PplSaxParser.h"
 #include "pplSaxExpatParser.h"
-#include "PirlAllocFail.h" // nothrow new fails on demand
 
 namespace
 {

@@ -228,8 +228,9 @@ TEST_F(EndToEndNet, AliveTreeAndAction)
 TEST_F(EndToEndNet, MacAddressOfADeviceOnTheFarEndOfAVethPair)
 {
 #ifdef PIRL_TEST_EMULATOR
-    GTEST_SKIP() << "qemu-user aborts (cpu_exec assertion) in a child forked from this threaded process once the "
-                    "child starts threads of its own: the HTTP side in the peer's namespace cannot run here";
+    GTEST_SKIP()
+        << "qemu-user aborts (cpu_exec assertion) in a child forked from this threaded process once the "
+           "child starts threads of its own: the HTTP side in the peer's namespace cannot run here";
 #endif
     PirlVethPeer peer(0);
     ASSERT_TRUE(peer.Up()) << peer.Error();

@@ -26,8 +26,6 @@ namespace devtest
 
 const char kServiceType[] = "urn:schemas-pirl-test:service:Probe:1";
 
-
-
 inline std::string Description(const char* udn = "uuid:6a1f7c52-0d9e-4c11-9a55-0a0b0c0d0e01",
                                const char* name = "Probe device")
 {

@@ -13,7 +13,6 @@
 
 #include "../../../http/NurbHttpServerTestSupport.h"
 
-
 namespace upnptest
 {
 

@@ -5,8 +5,8 @@
 #define SSDP_TEST_SUPPORT_H
 
 #include <arpa/inet.h>
-#include <errno.h>
 #include <dirent.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>

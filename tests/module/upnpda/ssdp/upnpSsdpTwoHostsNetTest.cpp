@@ -116,8 +116,9 @@ TEST_F(SsdpTwoHostsNet, ControlPointOnTwoInterfacesHearsAnAliveOnce)
         const PplStatus status = PplSocketSetMulticastAll(fd, 0);
         close(fd);
         if (status == PPL_STATUS_NOT_SUPPORTED) {
-            GTEST_SKIP() << "IP_MULTICAST_ALL is not supported here (qemu-user lacks it): every receive socket "
-                            "gets the group traffic of both interfaces";
+            GTEST_SKIP()
+                << "IP_MULTICAST_ALL is not supported here (qemu-user lacks it): every receive socket "
+                   "gets the group traffic of both interfaces";
         }
     }
     upnpSsdpControlPoint cp(CountAlive);
