@@ -184,7 +184,7 @@ class BenchControlPoint : public CclControlPoint
     }
     CclAdvertisementCommand* CreateMSearchCommand(unsigned int mx, char const* target) override
     {
-        return new CclMSearchCommand(this, target, mx);
+        return new CclMSearchCommand(this, target != nullptr ? target : "ssdp:all", mx);
     }
 };
 

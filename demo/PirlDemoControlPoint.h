@@ -65,9 +65,11 @@ class DemoControlPoint : public CclControlPoint
     {
         return new (std::nothrow) CclByebyeCommand(this, info.GetUDN());
     }
+    // Every device type by default: answers to a root-device search carry no device type
+    // and would list nothing.
     CclAdvertisementCommand* CreateMSearchCommand(unsigned int mx, char const* target) override
     {
-        return new (std::nothrow) CclMSearchCommand(this, target, mx);
+        return new (std::nothrow) CclMSearchCommand(this, target != nullptr ? target : "ssdp:all", mx);
     }
 };
 

@@ -193,14 +193,19 @@ class DemoSwitch
   public:
     ~DemoSwitch() { Stop(); }
 
-    // 0 or the failing step's code.
-    int Start(const char* address, unsigned short port, ActionLog log)
+    // 0 or the failing step's code. A null UDN gets a fresh one; a restarted device passes its
+    // old one, as a real device keeps its UDN.
+    int Start(const char* address, unsigned short port, ActionLog log, const char* udn = nullptr)
     {
-        vask_uuid_t uuid;
-        char text[40];
-        vask_uuid_generate(uuid);
-        vask_uuid_unparse(uuid, text);
-        m_udn = std::string("uuid:") + text;
+        if (udn != nullptr) {
+            m_udn = udn;
+        } else {
+            vask_uuid_t uuid;
+            char text[40];
+            vask_uuid_generate(uuid);
+            vask_uuid_unparse(uuid, text);
+            m_udn = std::string("uuid:") + text;
+        }
         m_description = Description(m_udn);
         snprintf(m_port, sizeof m_port, "%u", port);
         m_location = std::string("http://") + address + ":" + m_port + kDescriptionPath;

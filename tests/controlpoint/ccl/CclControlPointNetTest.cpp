@@ -164,13 +164,14 @@ TEST_F(CclControlPointNet, NetworkUpAndDown)
     ASSERT_TRUE(waitState("uuid:u-1", CCL_DEVICE_STATE_ACTIVE));
     ASSERT_TRUE(waitState("uuid:u-2", CCL_DEVICE_STATE_ACTIVE));
     ASSERT_TRUE(m_stack->WaitIdle());
-    const int rootSearches = searchesFor("upnp:rootdevice");
+    const char* target = "urn:schemas-upnp-org:device:MediaRenderer:1";
+    const int before = searchesFor(target);
 
     m_stack->m_cp->NotifyStateChange(1);
     EXPECT_EQ(CCL_DEVICE_STATE_INACTIVE, m_stack->State("uuid:u-1"));
     EXPECT_EQ(CCL_DEVICE_STATE_INACTIVE, m_stack->State("uuid:u-2"));
     EXPECT_EQ(1, m_stack->m_cp->lastMx.load());
-    EXPECT_TRUE(PirlWaitUntil([&] { return searchesFor("upnp:rootdevice") > rootSearches; }, 20000));
+    EXPECT_TRUE(PirlWaitUntil([&] { return searchesFor(target) > before; }, 20000));
     ASSERT_TRUE(m_stack->WaitIdle());
 
     const size_t seen = m_recorder->Matching("M-SEARCH").size();

@@ -85,7 +85,23 @@ class TestControlPoint : public CclControlPoint
     {
         ++searches;
         lastMx = static_cast<int>(mx);
-        return new CclMSearchCommand(this, target, mx);
+        return new CclMSearchCommand(this, target != nullptr ? target : DefaultTarget(), mx);
+    }
+    // The mode's search target, as the bridge chooses it: a root-device search would find
+    // nothing, since its responses carry no device type.
+    const char* DefaultTarget() const
+    {
+        switch (m_mode) {
+        case MODE_SERVERS:
+            return "urn:schemas-upnp-org:device:MediaServer:1";
+        case MODE_RENDERERS:
+            return "urn:schemas-upnp-org:device:MediaRenderer:1";
+        case MODE_SERVERS | MODE_RENDERERS:
+        case MODE_ALL:
+            return "ssdp:all";
+        default:
+            return nullptr;
+        }
     }
     using CclControlPoint::SendCommand;
 

@@ -1,7 +1,7 @@
 // The whole control-point side against our own hosted device on a second host (the far end
 // of a veth pair): discovery into the device list, an action under the device-list mutex,
 // a subscription through the builder and the manager with its initial and later events,
-// kept while our interface is down and dropped when it comes up (records go to 2).
+// dropped and made again when the device restarts and when our interface goes down and up.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -57,7 +57,8 @@ class GetStatus : public UpnpCpGenericAction
     }
 };
 
-// The hosted switch in the peer's namespace, driven by lines on a pipe ("on", "off", "quit").
+// The hosted switch in the peer's namespace, driven by lines on a pipe ("on", "off",
+// "restart" (byebye, then alive with the same UDN), "quit").
 class RemoteSwitch
 {
   public:
@@ -89,6 +90,14 @@ class RemoteSwitch
                 line[n] = '\0';
                 if (strncmp(line, "quit", 4) == 0) {
                     break;
+                }
+                if (strncmp(line, "restart", 7) == 0) {
+                    const std::string udn = device.Udn();
+                    device.Stop();
+                    if (device.Start(address.c_str(), 49152, nullptr, udn.c_str()) != 0) {
+                        return 1;
+                    }
+                    continue;
                 }
                 device.Service()->GetStateVariable()->SetValue(pirldemo::SwitchService::STATUS,
                                                                strncmp(line, "on", 2) == 0 ? "1" : "0");
@@ -142,7 +151,7 @@ bool hasEvent(RecordingGenaListener& listener, const std::string& text)
     return false;
 }
 
-TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheInterface)
+TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
 {
     PIRL_REQUIRE_PRIVATE_NETNS();
     PirlVethPeer peer(5);
@@ -193,17 +202,60 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheInterface)
             device.Send("on");
             EXPECT_TRUE(PirlWaitUntil([&] { return hasEvent(listener, " SEQ 1 Status=1"); }, 30000));
 
-            // Our interface goes down and comes back: the subscription is dropped (device
-            // gone, renewal cancelled) and made again; events flow afterwards.
+            // The device goes and returns: the subscription is dropped (state 3, renewal
+            // gone), made again when the record is active, and events flow afterwards.
+            size_t seen = listener.Events().size();
+            auto eventSince = [&](const char* text) {
+                return PirlWaitUntil(
+                    [&] {
+                        std::vector<std::string> events = listener.Events();
+                        for (size_t i = seen; i < events.size(); ++i) {
+                            if (events[i].find(text) != std::string::npos) {
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    30000);
+            };
+            auto restored = [&](const char* initial) {
+                EXPECT_TRUE(PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE; }, 30000))
+                    << "record state " << stack.State(udn);
+                EXPECT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 1; }, 30000));
+                EXPECT_NE(nullptr, sub->GetTimerTask());
+                EXPECT_TRUE(eventSince(initial)) << "a fresh subscription starts with " << initial;
+                seen = listener.Events().size();
+            };
+
+            // Byebye, then alive with the same UDN: the device restarts with its switch off.
+            device.Send("restart");
+            ASSERT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 3; }, 30000));
+            EXPECT_EQ(nullptr, sub->GetTimerTask());
+            restored(" SEQ 0 Status=0");
+            device.Send("on");
+            EXPECT_TRUE(eventSince(" SEQ 1 Status=1"));
+
+            // Our interface goes down (the subscription is kept) and comes back: every record
+            // goes to 2 first, which drops it, and the search that follows finds the device.
             ASSERT_EQ(0, UpnpGenericCP::Disable(peer.LocalIf().c_str(), nullptr));
             ASSERT_TRUE(
                 PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_DEACTIVATED; }, 20000));
             EXPECT_EQ(1, sub->GetState()) << "network down keeps the subscription";
+            seen = listener.Events().size();
             ASSERT_EQ(0, UpnpGenericCP::Enable(peer.LocalIf().c_str(), nullptr));
-            // Back up: every record goes to 2 first, which drops the subscription (device gone).
             ASSERT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 3; }, 30000));
             EXPECT_EQ(nullptr, sub->GetTimerTask());
-            EXPECT_EQ((std::vector<int>{0, 3}), listener.Codes());
+            restored(" SEQ 0 Status=1");
+            device.Send("off");
+            EXPECT_TRUE(eventSince(" SEQ 1 Status=0"));
+            // Subscribed (0), then each time gone (3), back (4) and subscribed. A starting
+            // device sends byebye and alive twice, so its restart can pass through gone twice.
+            const std::vector<int> codes = listener.Codes();
+            ASSERT_GE(codes.size(), 7u);
+            EXPECT_EQ(1u, codes.size() % 3);
+            for (size_t i = 0; i < codes.size(); ++i) {
+                EXPECT_EQ(i % 3 == 0 ? 0 : i % 3 == 1 ? 3 : 4, codes[i]) << "code " << i;
+            }
             // The application's stop: subscriptions out, then the rest in order.
             manager.RemoveGenaSubscription(sub.get());
         }
