@@ -26,7 +26,7 @@ echo "== thread sanitizer build (application control point)"
 tsan_tests='^controlpoint_Ccl(Gena|ControlPoint|EndToEnd|ResourceManager|ActionExecutor)'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\(controlpoint_Ccl[A-Za-z]*Test\):.*/\1/p')
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build/tsan -j "$jobs" -R "$tsan_tests" --output-on-failure
 
 sh scripts/test-aarch64.sh
