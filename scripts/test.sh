@@ -21,12 +21,13 @@ ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-echo "== thread sanitizer build (application control point)"
-# The tests whose threads run only through the application control point's own code.
-tsan_tests='^controlpoint_Ccl(Gena|ControlPoint|EndToEnd|ResourceManager|ActionExecutor)'
+echo "== thread sanitizer build (control points, GENA and SSDP on the network)"
+# Every control-point test and the module's GENA and SSDP network tests; only these are built.
+tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest)$'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
-ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\(controlpoint_Ccl[A-Za-z]*Test\):.*/\1/p')
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp" \
+ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
+    grep -E "$tsan_tests")
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build/tsan -j "$jobs" -R "$tsan_tests" --output-on-failure
 
 sh scripts/test-aarch64.sh

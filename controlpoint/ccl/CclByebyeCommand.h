@@ -18,8 +18,7 @@ class CclByebyeCommand : public CclAdvertisementCommand
     ~CclByebyeCommand() override {}
 
     void Stop() override {}
-    // ExecuteEx, then the client's CommandPerformed. Inline, like the whole class, so that a
-    // test's own copy of this class does not clash with the library's at link time.
+    // ExecuteEx, then the client's CommandPerformed.
     void Execute() override
     {
         ExecuteEx();

@@ -51,6 +51,7 @@ UpnpCpService::UpnpCpService(UpnpGenericCP* cp, UpnpCpServiceInfo* info)
 {
     initialise();
     applyInfo();
+    registerCanceller();
 }
 
 UpnpCpService::UpnpCpService(UpnpGenericCP* cp, upnpCpSerializer& reader)
@@ -59,19 +60,9 @@ UpnpCpService::UpnpCpService(UpnpGenericCP* cp, upnpCpSerializer& reader)
       m_madeFromText(true)
 {
     initialise();
-    VaskString texts[6];
-    for (VaskString& text : texts) {
-        if (reader.Restore(text) != 0) {
-            return;
-        }
-    }
-    m_info = new (std::nothrow) UpnpCpServiceInfo(texts[0].CStr(), texts[1].CStr(), texts[2].CStr(),
-                                                  texts[3].CStr(), texts[4].CStr(), texts[5].CStr());
-    if (m_info != nullptr && !m_info->IsMemoryAllocated()) {
-        delete m_info;
-        m_info = nullptr;
-    }
+    restore(reader);
     applyInfo();
+    registerCanceller();
 }
 
 UpnpCpService::~UpnpCpService()
@@ -94,13 +85,37 @@ UpnpCpService::~UpnpCpService()
 void UpnpCpService::initialise()
 {
     m_soapClient = m_cp != nullptr ? m_cp->GetSoapClient() : nullptr;
-    upnpCpCancellerList* list = m_cp != nullptr ? m_cp->GetCancellerList() : nullptr;
-    if (list != nullptr) {
-        m_canceller = new (std::nothrow) upnpCpScpdCanceller(this);
-        if (m_canceller != nullptr && list->Add(m_canceller) != 0) {
-            delete m_canceller;
-            m_canceller = nullptr;
+}
+
+void UpnpCpService::restore(upnpCpSerializer& reader)
+{
+    VaskString texts[6];
+    for (VaskString& text : texts) {
+        if (reader.Restore(text) != 0) {
+            return;
         }
+    }
+    m_info = new (std::nothrow) UpnpCpServiceInfo(texts[0].CStr(), texts[1].CStr(), texts[2].CStr(),
+                                                  texts[3].CStr(), texts[4].CStr(), texts[5].CStr());
+    if (m_info != nullptr && !m_info->IsMemoryAllocated()) {
+        delete m_info;
+        m_info = nullptr;
+    }
+}
+
+// Last step of construction: a stopping control point on another thread reads the SCPD
+// through the canceller as soon as it is listed, and the list's lock is what publishes the
+// filled-in service to that thread.
+void UpnpCpService::registerCanceller()
+{
+    upnpCpCancellerList* list = m_cp != nullptr ? m_cp->GetCancellerList() : nullptr;
+    if (list == nullptr) {
+        return;
+    }
+    m_canceller = new (std::nothrow) upnpCpScpdCanceller(this);
+    if (m_canceller != nullptr && list->Add(m_canceller) != 0) {
+        delete m_canceller;
+        m_canceller = nullptr;
     }
 }
 

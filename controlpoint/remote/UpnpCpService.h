@@ -88,7 +88,9 @@ class UpnpCpService
 
   private:
     void initialise();
+    void restore(upnpCpSerializer& reader);
     void applyInfo();
+    void registerCanceller();
 
     UpnpCpServiceInfo* m_info;         // owned
     UpnpSimulSoapClient* m_soapClient; // the control point's; null after controlPointDestroyed

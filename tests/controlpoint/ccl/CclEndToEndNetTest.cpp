@@ -221,8 +221,10 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
             auto restored = [&](const char* initial) {
                 EXPECT_TRUE(PirlWaitUntil([&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE; }, 30000))
                     << "record state " << stack.State(udn);
-                EXPECT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 1; }, 30000));
-                EXPECT_NE(nullptr, sub->GetTimerTask());
+                // The manager schedules the renewal once the exchange that set state 1 returns.
+                EXPECT_TRUE(PirlWaitUntil(
+                    [&] { return sub->GetState() == 1 && sub->GetTimerTask() != nullptr; }, 30000))
+                    << "state " << sub->GetState();
                 EXPECT_TRUE(eventSince(initial)) << "a fresh subscription starts with " << initial;
                 seen = listener.Events().size();
             };

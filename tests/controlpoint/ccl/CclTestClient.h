@@ -1,7 +1,7 @@
 // Test support for the command tests: a client of all three command kinds, shaped as the
 // application's control point is (it creates the commands, keeps count of those not yet
-// disposed and waits for them when it goes), a byebye command as the application defines it,
-// and a rejection listener that hands refused commands to their client.
+// disposed and waits for them when it goes), and a rejection listener that hands refused
+// commands to their client.
 #ifndef CCL_TEST_CLIENT_H
 #define CCL_TEST_CLIENT_H
 
@@ -18,6 +18,7 @@
 
 #include "CclAdvertisementCommand.h"
 #include "CclAliveCommand.h"
+#include "CclByebyeCommand.h"
 #include "CclByebyeCommandClient.h"
 #include "CclMSearchCommand.h"
 #include "CclNac.h"
@@ -26,23 +27,6 @@
 #include "UpnpGenericCP.h"
 #include "VaskStatus.h"
 #include "VaskThreadPoolExecutor.h"
-
-// As the application defines it: Execute runs ExecuteEx, then tells the client.
-class CclByebyeCommand : public CclAdvertisementCommand
-{
-  public:
-    CclByebyeCommand(CclByebyeCommandClient* client, const char* udn)
-        : CclAdvertisementCommand(client, udn, KIND_BYEBYE)
-    {
-    }
-    void Stop() override {}
-    void Execute() override
-    {
-        ExecuteEx();
-        static_cast<CclByebyeCommandClient*>(m_client)->CommandPerformed(*this);
-    }
-    virtual void ExecuteEx() {}
-};
 
 namespace ccltest
 {

@@ -1,14 +1,18 @@
 // Remote device trees without the network: compatibility tables, field limits, the text
 // form as outside input, trees built from parsed descriptions and their destruction, the
-// child list, the service text form, and the canceller list.
+// child list, the service text form, services cancelled while they are built, and the
+// canceller list.
 #include <gtest/gtest.h>
 
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "RemoteTestSupport.h"
 #include "UpnpCpDeviceFactory.h"
@@ -18,6 +22,7 @@
 #include "UpnpCpServiceInfo.h"
 #include "UpnpCpStateController.h"
 #include "UpnpCpStatus.h"
+#include "UpnpGenericCP.h"
 #include "upnpCpCanceller.h"
 #include "upnpCpCancellerList.h"
 #include "upnpCpSerializer.h"
@@ -29,6 +34,12 @@ namespace
 {
 
 const char kLocation[] = "http://127.0.0.1:4000/d.xml";
+
+UpnpCpServiceInfo* newServiceInfo()
+{
+    return new UpnpCpServiceInfo("http://127.0.0.1:1/d.xml", kServiceType, "id", "http://127.0.0.1:1/e",
+                                 "http://127.0.0.1:1/c", "http://127.0.0.1:1/s");
+}
 
 std::string Str(const char* text)
 {
@@ -361,9 +372,7 @@ TEST(UpnpCpGenericDeviceList, ViewsAndBounds)
 
 TEST(UpnpCpService, TextFormAndHelpers)
 {
-    auto* info = new UpnpCpServiceInfo("http://127.0.0.1:1/d.xml", kServiceType, "id", "http://127.0.0.1:1/e",
-                                       "http://127.0.0.1:1/c", "http://127.0.0.1:1/s");
-    UpnpCpService service(nullptr, info);
+    UpnpCpService service(nullptr, newServiceInfo());
     EXPECT_FALSE(service.IsInitialized()); // no control point
     EXPECT_NE(nullptr, service.GetScpd());
     EXPECT_EQ(0u, service.GetSoapID());
@@ -411,6 +420,44 @@ TEST(UpnpCpService, TextFormAndHelpers)
     EXPECT_EQ(0, UpnpCpServiceInfo::copyNewString(&copy, nullptr, 3));
     EXPECT_EQ("", Str(copy));
     delete[] copy;
+}
+
+// A control point that stops while an alive on another thread still builds a device's
+// services: the stop reaches every service listed by then, through its canceller, and the
+// thread sanitizer build sees whether each was complete when it was listed.
+TEST(UpnpCpService, CancelledWhileServicesAreBuilt)
+{
+    UpnpGenericCP cp(false);
+    ASSERT_TRUE(cp.IsMemoryAllocated());
+    upnpCpCancellerList* cancellers = cp.GetCancellerList();
+    upnpCpSerializer form;
+    {
+        UpnpCpService model(nullptr, newServiceInfo());
+        ASSERT_EQ(0, model.Serialize(form));
+    }
+    const int kServices = 200;
+    std::atomic<bool> built{false};
+    std::vector<std::unique_ptr<UpnpCpService>> services;
+    std::thread builder([&] {
+        for (int i = 0; i < kServices; ++i) {
+            upnpCpSerializer in(form);
+            services.emplace_back(i % 2 == 0 ? new UpnpCpService(&cp, newServiceInfo())
+                                             : new UpnpCpService(&cp, in));
+        }
+        built = true;
+    });
+    while (!built) {
+        cancellers->CancelAll();
+        cancellers->UncancelAll();
+    }
+    builder.join();
+    EXPECT_EQ(kServices, cancellers->GetCount());
+    for (const std::unique_ptr<UpnpCpService>& service : services) {
+        EXPECT_TRUE(service->IsMemoryAllocated());
+        EXPECT_NE(nullptr, service->GetScpd());
+    }
+    services.clear();
+    EXPECT_EQ(0, cancellers->GetCount());
 }
 
 class CountingCanceller : public upnpCpCanceller

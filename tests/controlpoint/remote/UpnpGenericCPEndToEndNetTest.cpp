@@ -5,13 +5,12 @@
 // and of a host that does not answer ARP.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PirlRoutePeer.h"
@@ -227,11 +226,6 @@ TEST_F(EndToEndNet, AliveTreeAndAction)
 
 TEST_F(EndToEndNet, MacAddressOfADeviceOnTheFarEndOfAVethPair)
 {
-#ifdef PIRL_TEST_EMULATOR
-    GTEST_SKIP()
-        << "qemu-user aborts (cpu_exec assertion) in a child forked from this threaded process once the "
-           "child starts threads of its own: the HTTP side in the peer's namespace cannot run here";
-#endif
     PirlVethPeer peer(0);
     ASSERT_TRUE(peer.Up()) << peer.Error();
     ASSERT_EQ(0, UpnpGenericCP::AddNwIf(peer.LocalIf().c_str(), nullptr));
@@ -239,21 +233,17 @@ TEST_F(EndToEndNet, MacAddressOfADeviceOnTheFarEndOfAVethPair)
     m_cp.reset(new UpnpGenericCP(false));
     ASSERT_EQ(0, m_cp->Start());
 
-    // The device's HTTP side runs in the peer's namespace for a few seconds.
+    // The device's HTTP side listens in the peer's namespace: made by a thread that entered
+    // it, so that its own threads start there too (no fork of this threaded process).
     const int port = 8080;
-    pid_t server = peer.StartInPeer([&] {
-        PirlRoutePeer http(peer.PeerAddr().c_str(), port);
-        if (!http.IsListening()) {
-            return 1;
+    std::unique_ptr<PirlRoutePeer> http;
+    std::thread([&] {
+        if (peer.EnterPeer()) {
+            http.reset(new PirlRoutePeer(peer.PeerAddr().c_str(), port));
         }
-        http.Set("/d.xml", PirlRoutePeer::Ok(ThreeDevices("uuid:far")));
-        int64_t until = PirlNowMs() + 8000;
-        while (PirlNowMs() < until && http.Requests("/d.xml") == 0) {
-            usleep(20 * 1000);
-        }
-        usleep(200 * 1000);
-        return 0;
-    });
+    }).join();
+    ASSERT_TRUE(http != nullptr && http->IsListening());
+    http->Set("/d.xml", PirlRoutePeer::Ok(ThreeDevices("uuid:far")));
     std::string location = "http://" + peer.PeerAddr() + ":" + std::to_string(port) + "/d.xml";
     AddRecord("uuid:far", location);
     std::unique_ptr<UpnpCpGenericDevice> root;
@@ -268,7 +258,7 @@ TEST_F(EndToEndNet, MacAddressOfADeviceOnTheFarEndOfAVethPair)
             return root != nullptr;
         },
         6000, 100));
-    EXPECT_EQ(0, PirlVethPeer::Wait(server, 10000));
+    EXPECT_GE(http->Requests("/d.xml"), 1);
     std::string mac = peer.PeerMac();
     mac.erase(std::remove(mac.begin(), mac.end(), ':'), mac.end());
     EXPECT_EQ(mac, std::string(root->m_macAddress));
