@@ -250,13 +250,17 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
             restored(" SEQ 0 Status=1");
             device.Send("off");
             EXPECT_TRUE(eventSince(" SEQ 1 Status=0"));
-            // Subscribed (0), then each time gone (3), back (4) and subscribed. A starting
-            // device sends byebye and alive twice, so its restart can pass through gone twice.
-            const std::vector<int> codes = listener.Codes();
-            ASSERT_GE(codes.size(), 7u);
-            EXPECT_EQ(1u, codes.size() % 3);
+            // Subscribed (0), then each time gone (3), back (4) and subscribed again. A starting
+            // device sends byebye and alive twice, so a start or restart can pass through gone
+            // twice, and a byebye during the first exchange comes before its 0.
+            std::vector<int> codes = listener.Codes();
+            if (!codes.empty() && codes[0] == 0) {
+                codes.erase(codes.begin());
+            }
+            EXPECT_GE(codes.size(), 6u);
+            EXPECT_EQ(0u, codes.size() % 3);
             for (size_t i = 0; i < codes.size(); ++i) {
-                EXPECT_EQ(i % 3 == 0 ? 0 : i % 3 == 1 ? 3 : 4, codes[i]) << "code " << i;
+                EXPECT_EQ(i % 3 == 0 ? 3 : i % 3 == 1 ? 4 : 0, codes[i]) << "code " << i;
             }
             // The application's stop: subscriptions out, then the rest in order.
             manager.RemoveGenaSubscription(sub.get());
