@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#if PIRL_LOCK_RANK
+
 const char* vaskLockRankName(VaskLockRank rank)
 {
     static const char* const names[VASK_LOCK_RANK_COUNT] = {
@@ -13,8 +15,6 @@ const char* vaskLockRankName(VaskLockRank rank)
     };
     return rank > VASK_LOCK_RANK_NONE && rank < VASK_LOCK_RANK_COUNT ? names[rank] : names[0];
 }
-
-#if PIRL_LOCK_RANK
 
 namespace
 {

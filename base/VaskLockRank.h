@@ -22,10 +22,9 @@ enum VaskLockRank {
     VASK_LOCK_RANK_COUNT
 };
 
+#if PIRL_LOCK_RANK
 // The rank's name as printed in a violation ("none" for an unknown value).
 const char* vaskLockRankName(VaskLockRank rank);
-
-#if PIRL_LOCK_RANK
 // Before taking the mutex: aborts on a violation, else records it as held by this thread.
 // The name is the mutex's, kept by pointer (a literal).
 void vaskLockRankAcquire(const void* mutex, VaskLockRank rank, const char* name);

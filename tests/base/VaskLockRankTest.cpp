@@ -10,8 +10,24 @@
 
 #include <ctype.h>
 
+#include <memory>
+
 namespace
 {
+
+class VaskLockRankTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+#if !PIRL_LOCK_RANK
+        GTEST_SKIP() << "built without PIRL_LOCK_RANK";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+#if PIRL_LOCK_RANK
 
 struct Ranked {
     VaskLockRank rank;
@@ -33,9 +49,9 @@ const int kMutexCount = sizeof(kMutexes) / sizeof(kMutexes[0]);
 
 void runScript(const char* script)
 {
-    VaskMutex* mutexes[kMutexCount];
+    std::unique_ptr<VaskMutex> mutexes[kMutexCount];
     for (int i = 0; i < kMutexCount; ++i) {
-        mutexes[i] = new VaskMutex(kMutexes[i].rank, kMutexes[i].name);
+        mutexes[i].reset(new VaskMutex(kMutexes[i].rank, kMutexes[i].name));
     }
     for (const char* p = script; *p != '\0'; ++p) {
         const int index = toupper(static_cast<unsigned char>(*p)) - 'A';
@@ -46,24 +62,7 @@ void runScript(const char* script)
             mutexes[index]->Unlock();
         }
     }
-    for (int i = 0; i < kMutexCount; ++i) {
-        delete mutexes[i];
-    }
 }
-
-class VaskLockRankTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-#if !PIRL_LOCK_RANK
-        GTEST_SKIP() << "built without PIRL_LOCK_RANK";
-#endif
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-    }
-};
-
-#if PIRL_LOCK_RANK
 
 TEST_F(VaskLockRankTest, OrdersThatKeepTheRanksPass)
 {
