@@ -20,6 +20,11 @@ VaskMutex::VaskMutex()
     PplMutexInit(&m_mutex);
 }
 
+VaskMutex::VaskMutex(VaskLockRank, const char*)
+{
+    PplMutexInit(&m_mutex);
+}
+
 #endif
 
 VaskMutex::~VaskMutex()

@@ -13,21 +13,14 @@ class VaskMutex
     VaskMutex();
     // A ranked mutex: with PIRL_LOCK_RANK every Lock checks the order (VaskLockRank.h);
     // without it the rank and the name are dropped. The name must outlive the mutex.
-#if PIRL_LOCK_RANK
     VaskMutex(VaskLockRank rank, const char* name);
-#else
-    VaskMutex(VaskLockRank, const char*) : VaskMutex() {}
-#endif
     virtual ~VaskMutex();
 
     virtual PplStatus Lock();
     virtual PplStatus Unlock();
 
     // The platform mutex itself, for waits that release it (condition variables, queue Take).
-    PplMutex* GetPplMutex()
-    {
-        return &m_mutex;
-    }
+    PplMutex* GetPplMutex() { return &m_mutex; }
 
     VaskMutex(const VaskMutex&) = delete;
     VaskMutex& operator=(const VaskMutex&) = delete;
