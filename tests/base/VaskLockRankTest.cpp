@@ -15,6 +15,8 @@
 namespace
 {
 
+// Death tests keep the default style, a fork without exec, which also works under the cross
+// build's emulator; no test here starts a thread, so the fork is safe.
 class VaskLockRankTest : public ::testing::Test
 {
   protected:
@@ -23,7 +25,6 @@ class VaskLockRankTest : public ::testing::Test
 #if !PIRL_LOCK_RANK
         GTEST_SKIP() << "built without PIRL_LOCK_RANK";
 #endif
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };
 
