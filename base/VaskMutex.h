@@ -5,11 +5,15 @@
 
 #include "PplStatus.h"
 #include "PplThread.h"
+#include "VaskLockRank.h"
 
 class VaskMutex
 {
   public:
     VaskMutex();
+    // A ranked mutex: with PIRL_LOCK_RANK every Lock checks the order (VaskLockRank.h);
+    // without it the rank and the name are dropped. The name must outlive the mutex.
+    VaskMutex(VaskLockRank rank, const char* name);
     virtual ~VaskMutex();
 
     virtual PplStatus Lock();
@@ -23,6 +27,10 @@ class VaskMutex
 
   private:
     PplMutex m_mutex;
+#if PIRL_LOCK_RANK
+    VaskLockRank m_rank;
+    const char* m_name;
+#endif
 };
 
 // Scoped holder of a VaskMutex (locks through the virtual interface).

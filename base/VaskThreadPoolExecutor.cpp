@@ -6,11 +6,11 @@
 #include "VaskStatus.h"
 
 VaskThreadPoolExecutor::VaskThreadPoolExecutor(VaskBlockingQueue& queue, VaskThreadFactory& factory,
-                                               VaskRejectedExecutionListener* listener)
-    : queue_(queue), factory_(factory), listener_(listener), corePoolSize_(0), maximumPoolSize_(0),
-      keepAlive_(0), runnable_(this), threads_(nullptr), state_(STATE_STOPPED)
+                                               VaskRejectedExecutionListener* listener, VaskLockRank rank,
+                                               const char* rankName)
+    : queue_(queue), factory_(factory), listener_(listener), mutex_(rank, rankName), corePoolSize_(0),
+      maximumPoolSize_(0), keepAlive_(0), runnable_(this), threads_(nullptr), state_(STATE_STOPPED)
 {
-    PplMutexInit(&mutex_);
 }
 
 VaskThreadPoolExecutor::~VaskThreadPoolExecutor()
@@ -21,11 +21,10 @@ VaskThreadPoolExecutor::~VaskThreadPoolExecutor()
         for (int i = threads_->size() - 1; i >= 0; --i) {
             threads_->get(i)->Join(nullptr);
         }
-        PplMutexLock(&mutex_);
+        mutex_.Lock();
         deleteThreads();
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
     }
-    PplMutexDestroy(&mutex_);
 }
 
 void VaskThreadPoolExecutor::BeforeExecute(VaskThreadRunnable* /*task*/) {}
@@ -34,9 +33,9 @@ void VaskThreadPoolExecutor::AfterExecute(VaskThreadRunnable* /*task*/) {}
 
 int VaskThreadPoolExecutor::GetState()
 {
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     int state = state_;
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
     return state;
 }
 
@@ -44,14 +43,15 @@ int VaskThreadPoolExecutor::vaskThreadPoolRunnable::Run()
 {
     VaskThreadPoolExecutor* ex = executor_;
     for (;;) {
-        PplMutexLock(&ex->mutex_);
+        ex->mutex_.Lock();
         if (ex->state_ != STATE_RUNNING) {
-            PplMutexUnlock(&ex->mutex_);
+            ex->mutex_.Unlock();
             return 0;
         }
-        VaskThreadRunnable* task = static_cast<VaskThreadRunnable*>(ex->queue_.Take(&ex->mutex_));
+        VaskThreadRunnable* task =
+            static_cast<VaskThreadRunnable*>(ex->queue_.Take(ex->mutex_.GetPplMutex()));
         if (ex->state_ != STATE_RUNNING) {
-            PplMutexUnlock(&ex->mutex_);
+            ex->mutex_.Unlock();
             if (task != nullptr) {
                 // Handed out after the stop: the hooks see it, it does not run.
                 ex->BeforeExecute(task);
@@ -59,7 +59,7 @@ int VaskThreadPoolExecutor::vaskThreadPoolRunnable::Run()
             }
             return 0;
         }
-        PplMutexUnlock(&ex->mutex_);
+        ex->mutex_.Unlock();
         if (task == nullptr) {
             continue;
         }
@@ -74,9 +74,9 @@ void VaskThreadPoolExecutor::Execute(VaskThreadRunnable* task)
     if (task == nullptr) {
         return;
     }
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     bool queued = queue_.Offer(task);
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
     if (!queued && listener_ != nullptr) {
         listener_->RejectedExecution(task, *this);
     }
@@ -100,14 +100,14 @@ int VaskThreadPoolExecutor::Start(int corePoolSize, int maximumPoolSize, int kee
     if (corePoolSize < 1 || maximumPoolSize < 1 || corePoolSize > maximumPoolSize || keepAlive < 0) {
         return VASK_ERR_INVALID;
     }
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     if (state_ != STATE_STOPPED || threads_ != nullptr) {
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
         return VASK_ERR_STATE;
     }
     threads_ = new (std::nothrow) VaskArrayListT<VaskThread*>(maximumPoolSize);
     if (threads_ == nullptr) {
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
         return VASK_ERR_NO_MEMORY;
     }
     corePoolSize_ = corePoolSize;
@@ -118,13 +118,13 @@ int VaskThreadPoolExecutor::Start(int corePoolSize, int maximumPoolSize, int kee
         VaskThread* thread = factory_.CreateThread(&runnable_);
         if (thread == nullptr) {
             deleteThreads();
-            PplMutexUnlock(&mutex_);
+            mutex_.Unlock();
             return VASK_ERR_CREATE;
         }
         if (!threads_->add(thread)) {
             delete thread;
             deleteThreads();
-            PplMutexUnlock(&mutex_);
+            mutex_.Unlock();
             return VASK_ERR_NO_MEMORY;
         }
     }
@@ -141,25 +141,25 @@ int VaskThreadPoolExecutor::Start(int corePoolSize, int maximumPoolSize, int kee
             threads_->get(j)->Stop();
         }
         queue_.ReleaseAll();
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
         for (int j = i + 1; j < count; ++j) {
             threads_->get(j)->Join(nullptr);
         }
-        PplMutexLock(&mutex_);
+        mutex_.Lock();
         deleteThreads();
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
         return rc;
     }
     state_ = STATE_RUNNING;
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
     return VASK_OK;
 }
 
 void VaskThreadPoolExecutor::Stop(bool /*now*/)
 {
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     if (state_ != STATE_RUNNING || threads_ == nullptr) {
-        PplMutexUnlock(&mutex_);
+        mutex_.Unlock();
         return;
     }
     for (int i = threads_->size() - 1; i >= 0; --i) {
@@ -169,16 +169,16 @@ void VaskThreadPoolExecutor::Stop(bool /*now*/)
     queue_.ReleaseAll();
     // Only this thread changes the list while the state is stopping.
     VaskArrayListT<VaskThread*>* threads = threads_;
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
 
     for (int i = threads->size() - 1; i >= 0; --i) {
         threads->get(i)->Join(nullptr);
     }
 
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     deleteThreads();
     state_ = STATE_STOPPED;
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
 }
 
 bool VaskThreadPoolExecutor::Remove(VaskThreadRunnable* task)
@@ -186,8 +186,8 @@ bool VaskThreadPoolExecutor::Remove(VaskThreadRunnable* task)
     if (task == nullptr) {
         return false;
     }
-    PplMutexLock(&mutex_);
+    mutex_.Lock();
     bool removed = queue_.Remove(task);
-    PplMutexUnlock(&mutex_);
+    mutex_.Unlock();
     return removed;
 }

@@ -9,6 +9,7 @@
 #include "PplThread.h"
 #include "VaskArrayListT.h"
 #include "VaskBlockingQueue.h"
+#include "VaskMutex.h"
 #include "VaskThread.h"
 #include "VaskThreadFactory.h"
 #include "VaskThreadRunnable.h"
@@ -34,9 +35,11 @@ class VaskThreadPoolExecutor
   public:
     enum { STATE_RUNNING = 0, STATE_STOPPING = 1, STATE_STOPPED = 2 };
 
-    // The queue and the factory are the caller's and must outlive the executor.
+    // The queue and the factory are the caller's and must outlive the executor. The rank and
+    // its name (a literal) go to the executor's mutex.
     VaskThreadPoolExecutor(VaskBlockingQueue& queue, VaskThreadFactory& factory,
-                           VaskRejectedExecutionListener* listener);
+                           VaskRejectedExecutionListener* listener, VaskLockRank rank = VASK_LOCK_RANK_NONE,
+                           const char* rankName = nullptr);
     virtual ~VaskThreadPoolExecutor();
 
     VaskThreadPoolExecutor(const VaskThreadPoolExecutor&) = delete;
@@ -85,7 +88,10 @@ class VaskThreadPoolExecutor
     VaskBlockingQueue& queue_;
     VaskThreadFactory& factory_;
     VaskRejectedExecutionListener* listener_;
-    PplMutex mutex_; // guards the state, the thread list and every queue call made here
+    // Guards the state, the thread list and every queue call made here. Take releases it
+    // while it waits; the lock-rank record still counts it as held, which is sound as long as
+    // Take takes nothing but the queue's own lock.
+    VaskMutex mutex_;
     int32_t corePoolSize_;
     int32_t maximumPoolSize_;
     int32_t keepAlive_;

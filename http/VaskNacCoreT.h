@@ -29,9 +29,12 @@ class VaskNacCoreT : public VaskNacT<VaskString, Entry*>
         bool operator==(const ListenerEntry& other) const { return listener == other.listener; }
     };
 
+    // The rank and its name (a literal) go to the listener mutex.
     VaskNacCoreT(Owner& owner, VaskMapT<VaskString, void*>& map, int maxAllowed, int maxDenied,
-                 int maxPending)
-        : Base(map, maxAllowed, maxDenied, maxPending), m_owner(owner), m_listeners(1), m_inOffer(false)
+                 int maxPending, VaskLockRank listenerRank = VASK_LOCK_RANK_NONE,
+                 const char* listenerName = nullptr)
+        : Base(map, maxAllowed, maxDenied, maxPending), m_owner(owner),
+          m_listenerMutex(listenerRank, listenerName), m_listeners(1), m_inOffer(false)
     {
     }
 

@@ -16,7 +16,8 @@ CclAdvertisementCommand* commandOf(VaskThreadRunnable* task)
 } // namespace
 
 CclBlockingQueue::CclBlockingQueue(int capacity, int executingCapacity)
-    : m_capacity(capacity), m_queued(nullptr), m_executing(nullptr), m_waiters(0), m_heldBack(0)
+    : m_capacity(capacity), m_queued(nullptr), m_executing(nullptr),
+      m_mutex(VASK_LOCK_RANK_CCL_QUEUE, "CclBlockingQueue"), m_waiters(0), m_heldBack(0)
 {
     m_queued = new (std::nothrow) VaskArrayListT<VaskThreadRunnable*>(capacity < 1 ? 1 : capacity);
     m_executing =

@@ -39,11 +39,13 @@ CclControlPoint::CclControlPoint(UpnpGenericCP& genericCP, CclNac& nac, CclDevic
                                  CclThreadPoolExecutor& advertisementExecutor,
                                  CclThreadPoolExecutor& msearchExecutor, int pendingLimit)
     : m_genericCP(genericCP), m_nac(nac), m_deviceList(deviceList),
+      m_deviceListMutex(VASK_LOCK_RANK_CCL_DEVICE_LIST, "CclControlPoint device list"),
       m_advertisementExecutor(advertisementExecutor), m_msearchExecutor(msearchExecutor),
       m_pendingLimit(pendingLimit),
       m_pending(new (std::nothrow)
                     VaskArrayListT<CclAdvertisementCommand*>(pendingLimit < 1 ? 1 : pendingLimit)),
-      m_activated(false), m_waiting(false), m_nacRegistered(false)
+      m_pendingMutex(VASK_LOCK_RANK_CCL_PENDING, "CclControlPoint pending"), m_activated(false),
+      m_waiting(false), m_nacRegistered(false)
 {
     PplSemInit(&m_disposal, 0);
     // Outside the device-list mutex: the table's listener mutex comes before it.

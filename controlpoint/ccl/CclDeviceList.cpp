@@ -3,7 +3,9 @@
 
 #include <new>
 
-CclDeviceList::CclDeviceList(int n) : m_devices(nullptr), m_listeners(nullptr)
+CclDeviceList::CclDeviceList(int n)
+    : m_devices(nullptr), m_listeners(nullptr),
+      m_listenerMutex(VASK_LOCK_RANK_CCL_DEVICE_LIST_LISTENER, "CclDeviceList listeners")
 {
     m_devices = new (std::nothrow) VaskArrayListT<CclDevice*>(n < 1 ? 1 : n);
     m_listeners = new (std::nothrow) VaskArrayListT<CclDeviceListListener*>(1);

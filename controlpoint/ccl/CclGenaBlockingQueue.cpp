@@ -6,7 +6,7 @@
 CclGenaBlockingQueue::CclGenaBlockingQueue(int capacity, int)
     : m_capacity(capacity < 1 ? 1 : capacity),
       m_tasks(new (std::nothrow) VaskArrayListT<VaskThreadRunnable*>(capacity < 1 ? 1 : capacity)),
-      m_waiters(0)
+      m_mutex(VASK_LOCK_RANK_CCL_QUEUE, "CclGenaBlockingQueue"), m_waiters(0)
 {
     PplSemInit(&m_semaphore, 0);
 }

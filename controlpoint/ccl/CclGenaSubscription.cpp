@@ -10,8 +10,9 @@
 #include "VaskStatus.h"
 
 CclGenaSubscription::CclGenaSubscription(const char* udn, UpnpGenaControlPoint* controlPoint)
-    : UpnpGenaSubscription(this), m_udn(udn != nullptr ? udn : ""), m_state(STATE_NOT_SUBSCRIBED),
-      m_request(nullptr), m_listener(nullptr), m_controlPoint(controlPoint), m_timerTask(nullptr),
+    : UpnpGenaSubscription(this), m_mutex(VASK_LOCK_RANK_CCL_GENA_SUBSCRIPTION, "CclGenaSubscription"),
+      m_udn(udn != nullptr ? udn : ""), m_state(STATE_NOT_SUBSCRIBED), m_request(nullptr),
+      m_listener(nullptr), m_controlPoint(controlPoint), m_timerTask(nullptr),
       m_minimumTimeout(m_DEFAULT_MINIMUM_TIMEOUT), m_timeoutMargin(m_DEFAULT_TIMEOUT_MARGIN),
       m_nextEventSubURL(VaskString::NONE), m_serviceType(VaskString::NONE), m_serviceVersion(1)
 {

@@ -41,7 +41,8 @@ CclGenaSubscriptionManager::CclGenaSubscriptionManager(CclControlPoint& controlP
 
 CclGenaSubscriptionManager::CclGenaSubscriptionManager(CclDeviceList& list, VaskTimer& timer,
                                                        CclGenaThreadPoolExecutor& executor, int n)
-    : m_entries(new (std::nothrow) VaskArrayListT<Entry*>(n < 1 ? 1 : n)), m_list(list), m_timer(timer),
+    : m_mutex(VASK_LOCK_RANK_CCL_GENA_MANAGER, "CclGenaSubscriptionManager"),
+      m_entries(new (std::nothrow) VaskArrayListT<Entry*>(n < 1 ? 1 : n)), m_list(list), m_timer(timer),
       m_executor(executor), m_nextId(0), m_registered(false)
 {
     PplCondInit(&m_idle);

@@ -8,7 +8,8 @@ thread_local bool t_refused = false;
 } // namespace
 
 CclGenaThreadPoolExecutor::CclGenaThreadPoolExecutor(VaskBlockingQueue& queue, VaskThreadFactory& factory)
-    : VaskThreadPoolExecutor(queue, factory, &m_deleter)
+    : VaskThreadPoolExecutor(queue, factory, &m_deleter, VASK_LOCK_RANK_CCL_EXECUTOR,
+                             "CclGenaThreadPoolExecutor")
 {
 }
 

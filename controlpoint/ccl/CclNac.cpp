@@ -42,7 +42,8 @@ class InOffer
 } // namespace
 
 CclNac::CclNac(VaskMapT<VaskString, void*>* map, int maxAllowed, int maxDenied, int maxPending)
-    : m_map(map), m_core(nullptr), m_ownsMap(false), m_touchSequence(0)
+    : m_map(map), m_mutex(VASK_LOCK_RANK_CCL_NAC_TABLE, "CclNac table"), m_core(nullptr), m_ownsMap(false),
+      m_touchSequence(0)
 {
     if (m_map == nullptr) {
         m_map =

@@ -6,7 +6,8 @@
 
 CclNacCore::CclNacCore(CclNac& owner, VaskMapT<VaskString, void*>& map, int maxAllowed, int maxDenied,
                        int maxPending)
-    : VaskNacCoreT(owner, map, maxAllowed, maxDenied, maxPending)
+    : VaskNacCoreT(owner, map, maxAllowed, maxDenied, maxPending, VASK_LOCK_RANK_CCL_NAC_LISTENER,
+                   "CclNacCore listeners")
 {
 }
 

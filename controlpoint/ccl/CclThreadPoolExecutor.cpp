@@ -5,7 +5,8 @@
 
 CclThreadPoolExecutor::CclThreadPoolExecutor(CclBlockingQueue& queue, VaskThreadFactory& factory,
                                              VaskRejectedExecutionListener* listener)
-    : VaskThreadPoolExecutor(queue, factory, listener), m_queue(queue)
+    : VaskThreadPoolExecutor(queue, factory, listener, VASK_LOCK_RANK_CCL_EXECUTOR, "CclThreadPoolExecutor"),
+      m_queue(queue)
 {
 }
 

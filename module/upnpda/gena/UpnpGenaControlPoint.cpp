@@ -56,7 +56,8 @@ struct MessageTexts {
 
 UpnpGenaControlPoint::UpnpGenaControlPoint()
     : m_initialized(false), m_started(false), m_addresses(nullptr), m_addressCount(0),
-      m_physicalUnitInfo(nullptr), m_clientInfo(nullptr), m_slotCount(0)
+      m_physicalUnitInfo(nullptr), m_clientInfo(nullptr),
+      m_tableMutex(VASK_LOCK_RANK_GENA_CP_TABLE, "UpnpGenaControlPoint table"), m_slotCount(0)
 {
 }
 
