@@ -388,15 +388,7 @@ int VaskDevNac::AddEntry(VaskString const& mac, VaskDevNacEntry* const& entry, V
         return VASK_ERR_INVALID;
     }
     VaskMutexGuard guard(m_mutex);
-    // The stamp goes first, so listeners of the added event see it. The old stamp comes back
-    // when the add is refused, so the caller's entry is as it was.
-    const uint32_t before = entry->GetAccessSequence();
-    stamp(*entry);
-    int result = m_core->AddEntry(mac, entry, state);
-    if (result != VASK_OK) {
-        entry->SetAccessSequence(before);
-    }
-    return result;
+    return m_core->AddStampedEntry(mac, entry, state, m_accessSequence);
 }
 
 int VaskDevNac::SetEntry(VaskString const& mac, VaskDevNacEntry* const& entry, VaskNacState state,
@@ -410,18 +402,7 @@ int VaskDevNac::SetEntry(VaskString const& mac, VaskDevNacEntry* const& entry, V
         return VASK_ERR_NO_MEMORY;
     }
     VaskMutexGuard guard(m_mutex);
-    VaskDevNacCore::Record* record = m_core->findRecord(mac);
-    if (record == nullptr) {
-        return m_core->AddEntry(mac, entry, state);
-    }
-    if (record->state != state && m_core->ChangeEntryState(mac, state) != VASK_OK) {
-        return VASK_ERR_FAILURE;
-    }
-    // Handing back the entry the caller gives again would have it deleted under the table.
-    previous = record->entry != entry ? record->entry : nullptr;
-    record->entry = entry;
-    m_core->EntryChanged(VASK_NAC_EVENT_CHANGED, mac, record->entry, record->state, record->state);
-    return VASK_OK;
+    return m_core->PutEntry(mac, entry, state, previous);
 }
 
 int VaskDevNac::ChangeEntryState(VaskString const& mac, VaskNacState state)
@@ -433,28 +414,7 @@ int VaskDevNac::ChangeEntryState(VaskString const& mac, VaskNacState state)
         return VASK_ERR_NO_MEMORY;
     }
     VaskMutexGuard guard(m_mutex);
-    VaskNacState current = m_core->GetEntryState(mac);
-    if (current == VASK_NAC_STATE_NONE) {
-        return VASK_ERR_FAILURE;
-    }
-    if (current == state) {
-        return VASK_OK;
-    }
-    if (state != VASK_NAC_STATE_ALLOWED && state != VASK_NAC_STATE_DENIED &&
-        state != VASK_NAC_STATE_PENDING) {
-        return VASK_ERR_FAILURE;
-    }
-    if (state != VASK_NAC_STATE_PENDING && m_core->IsFull(state)) {
-        return VASK_ERR_FAILURE;
-    }
-    if (state == VASK_NAC_STATE_PENDING && m_core->IsFull(VASK_NAC_STATE_PENDING)) {
-        // The entry being moved is not pending, so it is never the one evicted.
-        VaskString oldest;
-        if (!GetOldestKey(oldest) || m_core->RemoveEntry(oldest) != VASK_OK) {
-            return VASK_ERR_FAILURE;
-        }
-    }
-    return m_core->ChangeEntryState(mac, state);
+    return m_core->MoveEntry(mac, state);
 }
 
 int VaskDevNac::RemoveEntry(VaskString const& mac)

@@ -1,8 +1,11 @@
-// The listener and visitor machinery shared by the access-control tables: the table template
-// with listeners masked by whether an offer runs, and visitors over a snapshot of the keys.
+// The machinery shared by the access-control tables: the table template with listeners
+// masked by whether an offer runs, visitors over a snapshot of the keys, and the entry add,
+// put and move that their owners run under the table mutex.
 // Core is the derived table (it is the source of its events), Owner answers GetOldestKey.
 #ifndef VASK_NAC_CORE_T_H
 #define VASK_NAC_CORE_T_H
+
+#include <stdint.h>
 
 #include "VaskArrayListT.h"
 #include "VaskMutex.h"
@@ -99,6 +102,66 @@ class VaskNacCoreT : public VaskNacT<VaskString, Entry*>
         }
         (void)visitor.Visit(key, *record->entry, record->state);
         return VASK_OK;
+    }
+
+    // The table operations the owners share; each runs with the owner's table mutex held.
+
+    // Stamps the entry with the owner's next access sequence, then adds it, so listeners of
+    // the added event see the stamp. A refused add gives the entry its old stamp back.
+    int AddStampedEntry(VaskString const& key, Entry* const& entry, VaskNacState state, uint32_t& sequence)
+    {
+        const uint32_t before = entry->GetAccessSequence();
+        entry->SetAccessSequence(sequence++);
+        const int result = this->AddEntry(key, entry, state);
+        if (result != VASK_OK) {
+            entry->SetAccessSequence(before);
+        }
+        return result;
+    }
+    // Puts an entry under a key: added when the key is new (a refused add leaves the entry
+    // with the caller); otherwise moved to the state and swapped in, the entry it replaces
+    // going to previous unless it is the very entry given.
+    int PutEntry(VaskString const& key, Entry* const& entry, VaskNacState state, Entry const*& previous)
+    {
+        typename Base::Record* record = this->findRecord(key);
+        if (record == nullptr) {
+            return this->AddEntry(key, entry, state);
+        }
+        if (record->state != state && this->ChangeEntryState(key, state) != VASK_OK) {
+            return VASK_ERR_FAILURE;
+        }
+        // Handing back the entry the caller gives again would have it deleted under the table.
+        previous = record->entry != entry ? record->entry : nullptr;
+        record->entry = entry;
+        EntryChanged(VASK_NAC_EVENT_CHANGED, key, record->entry, record->state, record->state);
+        return VASK_OK;
+    }
+    // Moves a present entry to allowed, denied or pending; a full pending list first evicts
+    // its oldest entry. VASK_ERR_FAILURE for an absent key, another state or a full target.
+    int MoveEntry(VaskString const& key, VaskNacState state)
+    {
+        const VaskNacState current = this->GetEntryState(key);
+        if (current == VASK_NAC_STATE_NONE) {
+            return VASK_ERR_FAILURE;
+        }
+        if (current == state) {
+            return VASK_OK;
+        }
+        if (state != VASK_NAC_STATE_ALLOWED && state != VASK_NAC_STATE_DENIED &&
+            state != VASK_NAC_STATE_PENDING) {
+            return VASK_ERR_FAILURE;
+        }
+        if (state != VASK_NAC_STATE_PENDING && this->IsFull(state)) {
+            return VASK_ERR_FAILURE;
+        }
+        if (state == VASK_NAC_STATE_PENDING && this->IsFull(VASK_NAC_STATE_PENDING)) {
+            // The entry being moved is not pending, so it is never the one evicted.
+            VaskString oldest;
+            if (!GetOldestKey(oldest) || this->RemoveEntry(oldest) != VASK_OK) {
+                return VASK_ERR_FAILURE;
+            }
+        }
+        return this->ChangeEntryState(key, state);
     }
 
     // Set and cleared by the owner under the table mutex around an offer.

@@ -168,15 +168,7 @@ int CclNac::AddEntry(VaskString const& udn, CclNacEntry* const& entry, VaskNacSt
         return VASK_ERR_INVALID;
     }
     VaskMutexGuard guard(m_mutex);
-    // The stamp goes first, so listeners of the added event see it. The old stamp comes back
-    // when the add is refused, so the caller's entry is as it was.
-    const uint32_t before = entry->GetAccessSequence();
-    stamp(*entry);
-    int result = m_core->AddEntry(udn, entry, state);
-    if (result != VASK_OK) {
-        entry->SetAccessSequence(before);
-    }
-    return result;
+    return m_core->AddStampedEntry(udn, entry, state, m_touchSequence);
 }
 
 int CclNac::SetEntry(VaskString const& udn, CclNacEntry* const& entry, VaskNacState state,
@@ -190,19 +182,7 @@ int CclNac::SetEntry(VaskString const& udn, CclNacEntry* const& entry, VaskNacSt
         return VASK_ERR_NO_MEMORY;
     }
     VaskMutexGuard guard(m_mutex);
-    CclNacCore::Record* record = m_core->findRecord(udn);
-    if (record == nullptr) {
-        // A refused add leaves the entry with the caller.
-        return m_core->AddEntry(udn, entry, state);
-    }
-    if (record->state != state && m_core->ChangeEntryState(udn, state) != VASK_OK) {
-        return VASK_ERR_FAILURE;
-    }
-    // Handing back the entry the caller gives again would have it deleted under the table.
-    previous = record->entry != entry ? record->entry : nullptr;
-    record->entry = entry;
-    m_core->EntryChanged(VASK_NAC_EVENT_CHANGED, udn, record->entry, record->state, record->state);
-    return VASK_OK;
+    return m_core->PutEntry(udn, entry, state, previous);
 }
 
 int CclNac::ChangeEntryState(VaskString const& udn, VaskNacState state)
@@ -211,28 +191,7 @@ int CclNac::ChangeEntryState(VaskString const& udn, VaskNacState state)
         return VASK_ERR_FAILURE;
     }
     VaskMutexGuard guard(m_mutex);
-    VaskNacState current = m_core->GetEntryState(udn);
-    if (current == VASK_NAC_STATE_NONE) {
-        return VASK_ERR_FAILURE;
-    }
-    if (current == state) {
-        return VASK_OK;
-    }
-    if (state != VASK_NAC_STATE_ALLOWED && state != VASK_NAC_STATE_DENIED &&
-        state != VASK_NAC_STATE_PENDING) {
-        return VASK_ERR_FAILURE;
-    }
-    if (state != VASK_NAC_STATE_PENDING && m_core->IsFull(state)) {
-        return VASK_ERR_FAILURE;
-    }
-    if (state == VASK_NAC_STATE_PENDING && m_core->IsFull(VASK_NAC_STATE_PENDING)) {
-        // The entry being moved is not pending, so it is never the one evicted.
-        VaskString oldest;
-        if (!GetOldestKey(oldest) || m_core->RemoveEntry(oldest) != VASK_OK) {
-            return VASK_ERR_FAILURE;
-        }
-    }
-    return m_core->ChangeEntryState(udn, state);
+    return m_core->MoveEntry(udn, state);
 }
 
 int CclNac::RemoveEntry(VaskString const& udn)
