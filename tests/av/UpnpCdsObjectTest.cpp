@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DidlTestSupport.h"
+#include "DidlFixture.h"
 #include "UpnpAvStatus.h"
 #include "UpnpCdsObjectBuilder.h"
 #include "UpnpMmFilter.h"
