@@ -94,8 +94,11 @@ int UpnpAvObject::Serialize(char** pos, unsigned long* remaining, const UpnpMmFi
     }
     text.append("</", 2).append(tag, tagLength).append(">", 1);
     expected += 2 + tagLength + 1;
-    // A part that ran out of memory wrote less than it counted (or the string became null).
-    if (text.IsNull() || static_cast<int64_t>(text.Length()) != expected) {
+    // A part that ran out of memory wrote less than it counted, or left out what it could
+    // not escape (an attribute list reports that as nothing written): the text must also
+    // have the length counted without writing.
+    if (text.IsNull() || static_cast<int64_t>(text.Length()) != expected ||
+        static_cast<int64_t>(text.Length()) != GetSerializedLength(false, filter)) {
         return UPNP_AV_ERR_INVALID;
     }
     unsigned long length = text.Length();

@@ -83,12 +83,12 @@ UpnpCdsPropertyList* UpnpCdsResultBuilder::GetPropertyList(unsigned int i)
         return m_cache[i];
     }
     std::unique_ptr<UpnpCdsPropertyList> list(new (std::nothrow) UpnpCdsPropertyList(16));
-    if (list == nullptr || !list->IsValid() ||
-        appendEntries(m_attributeRecords[i], list.get(), false) != WALK_DONE) {
+    if (list == nullptr || !list->IsValid() || !appendEntries(m_attributeRecords[i], list.get(), false)) {
         return nullptr;
     }
     // The properties part keeps what could be built.
-    if (appendEntries(m_propertyRecords[i], list.get(), false) == WALK_FAILED && !list->IsValid()) {
+    appendEntries(m_propertyRecords[i], list.get(), false);
+    if (!list->IsValid()) {
         return nullptr;
     }
     m_cache[i] = list.release();

@@ -49,8 +49,10 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
     if (attributes != nullptr && attributes->Length() > 0) {
         list = createAttributes(*attributes);
         if (list == nullptr || !list->IsMemoryAllocated()) {
+            // Dropping them would pass a damaged object off as read.
             delete list;
-            return UPNP_AV_ERR_NO_MEMORY; // attributes dropped, the element left alone
+            Abort(UPNP_AV_ERR_NO_MEMORY);
+            return UPNP_AV_ERR_NO_MEMORY;
         }
     }
     switch (id) {
@@ -61,6 +63,7 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
         m_builder->StartConstruction();
         if (list != nullptr && m_builder->SetObjectAttribute(list) != UPNP_AV_OK) {
             delete list;
+            Abort(UPNP_AV_ERR_NO_MEMORY);
         }
         break;
     default:

@@ -43,15 +43,17 @@ int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text
         char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
         UpnpCdsProperty* property =
             nameCopy != nullptr ? new (std::nothrow) UpnpCdsProperty(nameCopy, attributes, owned) : nullptr;
+        // A lost property would pass a damaged object off as read: the read stops with 2002.
         if (property == nullptr) {
-            // The property is lost; reading goes on.
             delete[] nameCopy;
             delete[] owned;
             delete attributes;
+            Abort(UPNP_AV_ERR_NO_MEMORY);
             return UPNP_AV_ERR_NO_MEMORY;
         }
         if (static_cast<UpnpCdsObjectBuilder*>(m_builder)->SetProperty(property) != UPNP_AV_OK) {
             delete property;
+            Abort(UPNP_AV_ERR_NO_MEMORY);
         }
     }
     return UPNP_AV_OK;
