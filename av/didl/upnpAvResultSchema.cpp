@@ -1,6 +1,7 @@
 // upnpAvResultSchema: attributes and object hand-over common to the AV document readers.
 #include "upnpAvResultSchema.h"
 
+#include "PplString.h"
 #include "UpnpAvStatus.h"
 
 const char* const upnpAvResultSchema::AV_NAMESPACE = "urn:schemas-tavo-com:av";
@@ -83,5 +84,23 @@ void upnpAvResultSchema::leaveObject()
     // A full document keeps the first objects of the text and reads on.
     if (m_result == nullptr || m_result->AddObject(object) != UPNP_AV_OK) {
         delete object;
+    }
+}
+
+void upnpAvResultSchema::leaveProperty(const char* name, char* text, PropertyFactory create)
+{
+    UpnpXmlAttributeList* attributes = takePendingAttributes();
+    char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
+    UpnpAvProperty* property = nameCopy != nullptr ? create(nameCopy, attributes, text) : nullptr;
+    if (property == nullptr) {
+        delete[] nameCopy;
+        delete[] text;
+        delete attributes;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+        return;
+    }
+    if (m_builder->SetProperty(property) != UPNP_AV_OK) {
+        delete property;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
     }
 }
