@@ -142,19 +142,7 @@ int VaskImsNwIfMonitor::RemoveNwIf(const char* name)
 
 int VaskImsNwIfMonitor::GetNwIfInfo(const char* name, VaskNwIfInfo& info)
 {
-    if (PplGetLocalIpAddress(name, info.ipAddress, sizeof info.ipAddress) != PPL_STATUS_OK) {
-        info.ipAddress[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
-        info.macAddress[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
-        info.netmask[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    return VASK_OK;
+    return ReadNwIfInfo(name, info);
 }
 
 void VaskImsNwIfMonitor::NwIfListUpdated(VaskNwIfListEvent event, VaskNwIfListener& /*listener*/)
@@ -171,12 +159,7 @@ void VaskImsNwIfMonitor::NwIfListUpdated(VaskNwIfListEvent event, VaskNwIfListen
         VaskNwIfInfo info;
         clearInfo(info, true);
         PplSnPrintf(info.ipAddress, sizeof info.ipAddress, "%s", entry.address.CStr());
-        if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
-            info.macAddress[0] = '\0';
-        }
-        if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
-            info.netmask[0] = '\0';
-        }
+        ReadNwIfMacAndNetmask(name, info);
         VaskNwIfEventImpl* report = new (std::nothrow) VaskNwIfEventImpl(VASK_NWIF_EVENT_UP, name, info);
         if (report != nullptr && !m_pending.add(report)) {
             delete report;
@@ -208,12 +191,7 @@ void VaskImsNwIfMonitor::pollEntries()
                 NotifyEvent(change);
             }
         } else {
-            if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
-                info.macAddress[0] = '\0';
-            }
-            if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
-                info.netmask[0] = '\0';
-            }
+            ReadNwIfMacAndNetmask(name, info);
             entry.up = entry.active = true;
             entry.address = info.ipAddress;
             VaskNwIfEventImpl* report = new (std::nothrow) VaskNwIfEventImpl(VASK_NWIF_EVENT_UP, name, info);
