@@ -198,3 +198,20 @@ UpnpAvResult* UpnpAvResultBuilder::CreateResult(int* err)
     }
     return result.release();
 }
+
+UpnpAvPropertyList* UpnpAvResultBuilder::buildRecordList(unsigned int i)
+{
+    if (!m_valid || i >= m_numRecords || !m_used[i]) {
+        return nullptr;
+    }
+    std::unique_ptr<UpnpAvPropertyList> list(newPropertyList());
+    if (list == nullptr || !list->IsValid() ||
+        appendEntries(m_attributeRecords[i], list.get(), false) != WALK_DONE) {
+        return nullptr;
+    }
+    // The properties part keeps what could be built.
+    if (appendEntries(m_propertyRecords[i], list.get(), false) == WALK_FAILED && !list->IsValid()) {
+        return nullptr;
+    }
+    return list.release();
+}

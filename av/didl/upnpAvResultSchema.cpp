@@ -1,7 +1,12 @@
 // upnpAvResultSchema: attributes and object hand-over common to the AV document readers.
 #include "upnpAvResultSchema.h"
 
+#include <memory>
+#include <new>
+
+#include "PplString.h"
 #include "UpnpAvStatus.h"
+#include "VaskXmlSchemaParser.h"
 
 const char* const upnpAvResultSchema::AV_NAMESPACE = "urn:schemas-tavo-com:av";
 
@@ -81,4 +86,41 @@ void upnpAvResultSchema::leaveObject()
     if (m_result == nullptr || m_result->AddObject(object) != UPNP_AV_OK) {
         delete object;
     }
+}
+
+int upnpAvResultSchema::leaveProperty(const char* name, char* text)
+{
+    UpnpXmlAttributeList* attributes = takePendingAttributes();
+    char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
+    UpnpAvProperty* property = nameCopy != nullptr ? createProperty(nameCopy, attributes, text) : nullptr;
+    if (property == nullptr) {
+        delete[] nameCopy;
+        delete[] text;
+        delete attributes;
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    if (m_builder->SetProperty(property) != UPNP_AV_OK) {
+        delete property;
+    }
+    return UPNP_AV_OK;
+}
+
+int upnpAvResultSchema::Read(const char* text)
+{
+    if (!IsMemoryAllocated()) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    if (IsAborted()) {
+        return GetStatus();
+    }
+    std::unique_ptr<VaskXmlSchemaParser> parser(new (std::nothrow) VaskXmlSchemaParser());
+    if (parser == nullptr) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    parser->SetSchema(this);
+    int status = parser->Parse(text);
+    if (IsAborted() || status == UPNP_AV_OK) {
+        status = GetStatus();
+    }
+    return status;
 }

@@ -30,6 +30,10 @@ class upnpAvResultSchema : public VaskXmlSchema
     // A new list of the element's attributes (copies), or null.
     virtual UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) = 0;
 
+    // One read of the whole text into the result: 0, 2002 (no memory, or the read aborted),
+    // 2003 or 22xx. An aborted read gives the reader's status whatever the parser made of it.
+    int Read(const char* text);
+
   protected:
     // The builder is owned from here on; null leaves the reader uninitialised and aborted.
     void setBuilder(UpnpAvObjectBuilder* builder);
@@ -38,6 +42,12 @@ class upnpAvResultSchema : public VaskXmlSchema
     void leaveObject();
     // The pending attributes of the open property, handed over (the reader forgets them).
     UpnpXmlAttributeList* takePendingAttributes();
+    // A property's end tag: the dialect's property of a copy of the name, the pending
+    // attributes and text (which this takes) goes to the builder. When memory runs out the
+    // property is lost and reading goes on (2002).
+    int leaveProperty(const char* name, char* text);
+    // The dialect's property; takes the three parts, null when memory runs out (nothing taken).
+    virtual UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* value) = 0;
 
     bool m_initialised;
     UpnpAvResult* m_result;

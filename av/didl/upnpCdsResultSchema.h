@@ -17,6 +17,9 @@ class upnpCdsResultSchema : public upnpAvResultSchema
     UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) override;
 
     static const VaskXmlSchemaElement::nodeDesc m_aCdsDesc[3];
+
+  protected:
+    UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* value) override;
 };
 
 #endif
