@@ -4,6 +4,7 @@
 #define UPNP_CP_X_STARTWFD_OBJECT_H
 
 #include "UpnpCdsObject.h"
+#include "UpnpCpX_StartWFDProperty.h"
 #include "UpnpCpX_StartWFDPropertyList.h"
 
 class UpnpCpX_StartWFDObject : public UpnpCdsObject
