@@ -14,6 +14,7 @@ class UpnpCpX_StartWFDObjectBuilder : public UpnpCdsObjectBuilder
     ~UpnpCpX_StartWFDObjectBuilder() override {}
 
     UpnpCpX_StartWFDObject* GetObject() override;
+    using UpnpCdsObjectBuilder::SetProperty;
     virtual int SetProperty(UpnpCpX_StartWFDProperty* p) { return UpnpAvObjectBuilder::SetProperty(p); }
     int SetObjectAttribute(UpnpAttributeList* attributes)
     {
