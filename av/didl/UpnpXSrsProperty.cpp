@@ -1,10 +1,8 @@
 // UpnpXSrsProperty: copies and the plain property filter.
 #include "UpnpXSrsProperty.h"
 
-#include <memory>
 #include <new>
 
-#include "UpnpCdsAttributeList.h"
 #include "UpnpMmFilter.h"
 
 UpnpXSrsProperty::UpnpXSrsProperty(char* name, UpnpXSrsAttributeList* attributes, char* value)
@@ -17,24 +15,14 @@ UpnpXSrsProperty::UpnpXSrsProperty(const UpnpXSrsProperty& other)
 {
     if (other.m_attributes != nullptr) {
         m_attributeCopyFlags |= COPIED_ATTRIBUTES;
-        // An x_srs property's list is always an UpnpXSrsAttributeList (its constructor).
-        UpnpXSrsAttributeList* copy = new (std::nothrow)
-            UpnpXSrsAttributeList(*static_cast<const UpnpXSrsAttributeList*>(other.m_attributes));
-        if (copy != nullptr && !copy->IsMemoryAllocated()) {
-            delete copy;
-            copy = nullptr;
-        }
-        m_attributes = copy;
+        // The list type is the dialect's (its constructor takes nothing else).
+        m_attributes = copyAttributes<UpnpXSrsAttributeList>(other.m_attributes);
     }
 }
 
 UpnpXSrsProperty* UpnpXSrsProperty::Clone() const
 {
-    std::unique_ptr<UpnpXSrsProperty> copy(new (std::nothrow) UpnpXSrsProperty(*this));
-    if (copy == nullptr || !copy->IsMemoryAllocated()) {
-        return nullptr;
-    }
-    return copy.release();
+    return completeClone(*this);
 }
 
 bool UpnpXSrsProperty::IsMemoryAllocated() const
@@ -51,12 +39,7 @@ bool UpnpXSrsProperty::isSerialize(const UpnpMmFilter* filter) const
     if (filter == nullptr || filter->IsIncluded(m_name)) {
         return true;
     }
-    for (unsigned int i = 0; m_attributes != nullptr && i < m_attributes->GetLength(); ++i) {
-        if (UpnpCdsAttributeList::FilterMatchesKey(filter, m_name, m_attributes->GetName(i))) {
-            return true;
-        }
-    }
-    return false;
+    return filterNamesAttribute(filter);
 }
 
 int UpnpXSrsProperty::Serialize(VaskString& out, const UpnpMmFilter* filter) const

@@ -26,7 +26,9 @@ class upnpAvResultSchema : public VaskXmlSchema
     ~upnpAvResultSchema() override; // the builder and any pending attributes
 
     int EnterElement(int id, const char* name, PplSaxAttrList* attributes) override;
-    int LeaveElement(int id, const char* name, const char* text) override = 0;
+    // An object's end goes to the result, a property's (whose text buffer this takes) to the
+    // builder through the dialect's createProperty.
+    int LeaveElement(int id, const char* name, const char* text) override;
     // A new list of the element's attributes (copies), or null.
     virtual UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) = 0;
 

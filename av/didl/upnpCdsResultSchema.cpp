@@ -26,22 +26,6 @@ UpnpXmlAttributeList* upnpCdsResultSchema::createAttributes(const PplSaxAttrList
     return new (std::nothrow) UpnpAttributeListAdapterSax(const_cast<PplSaxAttrList&>(attributes));
 }
 
-int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text)
-{
-    // A text row's buffer is ours from here on; other rows pass none.
-    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
-    if (!m_initialised) {
-        delete[] owned;
-        return UPNP_AV_ERR_INVALID;
-    }
-    if (id == NODE_OBJECT) {
-        leaveObject();
-    } else if (id == NODE_PROPERTY) {
-        return leaveProperty(name, owned);
-    }
-    return UPNP_AV_OK;
-}
-
 UpnpAvProperty* upnpCdsResultSchema::createProperty(char* name, UpnpXmlAttributeList* attributes, char* value)
 {
     // Every list this reader makes is an UpnpAttributeList (createAttributes).

@@ -31,19 +31,3 @@ UpnpAvProperty* upnpXSrsResultSchema::createProperty(char* name, UpnpXmlAttribut
     // Every list this reader makes is an UpnpXSrsAttributeList (createAttributes).
     return new (std::nothrow) UpnpXSrsProperty(name, static_cast<UpnpXSrsAttributeList*>(attributes), value);
 }
-
-int upnpXSrsResultSchema::LeaveElement(int id, const char* name, const char* text)
-{
-    // A text row's buffer is ours from here on; other rows pass none.
-    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
-    if (!m_initialised) {
-        delete[] owned;
-        return UPNP_AV_ERR_INVALID;
-    }
-    if (id == NODE_OBJECT) {
-        leaveObject();
-    } else if (id == NODE_PROPERTY) {
-        return leaveProperty(name, owned);
-    }
-    return UPNP_AV_OK;
-}
