@@ -1,6 +1,7 @@
 // UpnpAvObject: lookups and the element writer shared by the AV dialects.
 #include "UpnpAvObject.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "UpnpAvStatus.h"
@@ -100,8 +101,14 @@ int UpnpAvObject::serializeElement(char** pos, unsigned long* remaining, const U
     if (tag == nullptr || pos == nullptr || *pos == nullptr || remaining == nullptr) {
         return UPNP_AV_ERR_INVALID;
     }
+    // The text is built in one buffer of the counted length: the string grows by exactly
+    // what each append needs, so growing it piece by piece would copy it over and over.
+    const int64_t counted = GetSerializedLength(false, filter);
+    if (counted < 0 || static_cast<uint64_t>(counted) >= SIZE_MAX) {
+        return UPNP_AV_ERR_INVALID;
+    }
     size_t tagLength = strlen(tag);
-    VaskString text;
+    VaskString text(static_cast<size_t>(counted) + 1);
     int64_t expected = 0;
     text.append("<", 1).append(tag, tagLength);
     expected += 1 + tagLength;
@@ -116,8 +123,11 @@ int UpnpAvObject::serializeElement(char** pos, unsigned long* remaining, const U
     }
     text.append("</", 2).append(tag, tagLength).append(">", 1);
     expected += 2 + tagLength + 1;
-    // A part that ran out of memory wrote less than it counted (or the string became null).
-    if (text.IsNull() || static_cast<int64_t>(text.Length()) != expected) {
+    // A part that ran out of memory wrote less than it counted, or left out what it could
+    // not escape (an attribute list reports that as nothing written): the text must also
+    // have the length counted without writing.
+    if (text.IsNull() || static_cast<int64_t>(text.Length()) != expected ||
+        static_cast<int64_t>(text.Length()) != counted) {
         return UPNP_AV_ERR_INVALID;
     }
     unsigned long length = text.Length();

@@ -102,7 +102,9 @@ UpnpXmlAttributeList* UpnpAvResultBuilder::buildAttributeList(unsigned int i)
         upnpMetadataList::FreeData(attached, attachedCount); // object attributes have none
         ++n;
     }
-    UpnpXmlAttributeList* list = newAttributeList(static_cast<int>(n), pairs.get());
+    // A copy that failed fails the list, as for the properties.
+    UpnpXmlAttributeList* list =
+        record.AtEnd() ? newAttributeList(static_cast<int>(n), pairs.get()) : nullptr;
     upnpMetadataList::FreeData(pairs.release(), n);
     if (list != nullptr && !list->IsMemoryAllocated()) {
         delete list;
@@ -111,7 +113,7 @@ UpnpXmlAttributeList* UpnpAvResultBuilder::buildAttributeList(unsigned int i)
     return list;
 }
 
-int UpnpAvResultBuilder::appendEntries(upnpMetadataList& record, UpnpAvPropertyList* list, bool strip)
+bool UpnpAvResultBuilder::appendEntries(upnpMetadataList& record, UpnpAvPropertyList* list, bool strip)
 {
     record.Rewind();
     for (;;) {
@@ -120,7 +122,7 @@ int UpnpAvResultBuilder::appendEntries(upnpMetadataList& record, UpnpAvPropertyL
         UpnpXmlAttribute* pairs = nullptr;
         unsigned int pairCount = 0;
         if (record.GetData(&name, &value, &pairs, &pairCount, strip) != 0) {
-            return record.AtEnd() ? WALK_DONE : WALK_STOPPED;
+            return record.AtEnd(); // else a copy failed
         }
         std::unique_ptr<char[]> ownedName(name);
         std::unique_ptr<char[]> ownedValue(value);
@@ -129,19 +131,19 @@ int UpnpAvResultBuilder::appendEntries(upnpMetadataList& record, UpnpAvPropertyL
             attributes.reset(newAttributeList(static_cast<int>(pairCount), pairs));
             upnpMetadataList::FreeData(pairs, pairCount);
             if (attributes == nullptr || !attributes->IsMemoryAllocated()) {
-                return WALK_FAILED;
+                return false;
             }
         }
         UpnpAvProperty* property = newProperty(ownedName.get(), attributes.get(), ownedValue.get());
         if (property == nullptr) {
-            return WALK_FAILED;
+            return false;
         }
         ownedName.release();
         ownedValue.release();
         attributes.release();
         if (list->Push(property) != UPNP_AV_OK) {
             delete property;
-            return WALK_FAILED;
+            return false;
         }
     }
 }
@@ -156,8 +158,8 @@ UpnpAvPropertyList* UpnpAvResultBuilder::buildPropertyList(unsigned int i)
     if (list == nullptr || !list->IsValid()) {
         return nullptr;
     }
-    // A copy that failed ends the walk; what was built stays.
-    if (appendEntries(m_propertyRecords[i], list.get(), true) == WALK_FAILED) {
+    // A copy that failed fails the list: an object missing a property is never made.
+    if (!appendEntries(m_propertyRecords[i], list.get(), true)) {
         return nullptr;
     }
     return list.release();
@@ -177,10 +179,15 @@ UpnpAvResult* UpnpAvResultBuilder::CreateResult(int* err)
         return nullptr;
     }
     for (unsigned int i = 0; i < k; ++i) {
+        // A record without object attributes makes no object; for any other record a
+        // missing list is a failure, never an object silently left out.
+        if (m_attributeRecords[i].IsEmpty()) {
+            continue;
+        }
         std::unique_ptr<UpnpAvPropertyList> properties(GetPropertyListForResult(i));
         std::unique_ptr<UpnpXmlAttributeList> attributes(GetAttributeListForResult(i));
         if (properties == nullptr || attributes == nullptr) {
-            continue; // a record with only one of the two makes no object
+            return nullptr;
         }
         UpnpAvObject* object = createObject(attributes.get(), properties.get());
         if (object == nullptr) {
@@ -205,13 +212,10 @@ UpnpAvPropertyList* UpnpAvResultBuilder::buildRecordList(unsigned int i)
         return nullptr;
     }
     std::unique_ptr<UpnpAvPropertyList> list(newPropertyList());
-    if (list == nullptr || !list->IsValid() ||
-        appendEntries(m_attributeRecords[i], list.get(), false) != WALK_DONE) {
+    if (list == nullptr || !list->IsValid() || !appendEntries(m_attributeRecords[i], list.get(), false)) {
         return nullptr;
     }
     // The properties part keeps what could be built.
-    if (appendEntries(m_propertyRecords[i], list.get(), false) == WALK_FAILED && !list->IsValid()) {
-        return nullptr;
-    }
-    return list.release();
+    appendEntries(m_propertyRecords[i], list.get(), false);
+    return list->IsValid() ? list.release() : nullptr;
 }

@@ -49,7 +49,8 @@ class UpnpAvResultBuilder
     // Takes the strings and the attribute list; null when memory runs out (nothing taken).
     virtual UpnpAvProperty* newProperty(char* name, UpnpXmlAttributeList* attributes, char* value) = 0;
 
-    // Record i's object attributes with names cut after "@"; null when empty or on failure.
+    // Record i's object attributes with names cut after "@"; null when empty or on failure
+    // (also of one copy: nothing is silently left out).
     UpnpXmlAttributeList* buildAttributeList(unsigned int i);
     // Record i's properties with their attached attributes, names cut after "@"; null when
     // both records are empty or on failure.
@@ -59,11 +60,9 @@ class UpnpAvResultBuilder
     // or when the attributes cannot be built. The dialects cache it.
     UpnpAvPropertyList* buildRecordList(unsigned int i);
     int setEntry(unsigned int i, const char* name, const char* value, bool copy);
-    enum { WALK_DONE, WALK_STOPPED, WALK_FAILED };
-    // Pushes a property per entry of the record (attached attributes as its list) onto list:
-    // WALK_DONE at the record's end, WALK_STOPPED when a copy failed (what was pushed stays),
-    // WALK_FAILED when a list, a property or a push failed.
-    int appendEntries(upnpMetadataList& record, UpnpAvPropertyList* list, bool strip);
+    // Pushes a property per entry of the record (attached attributes as its list) onto list;
+    // false when a copy, a list, a property or a push failed.
+    bool appendEntries(upnpMetadataList& record, UpnpAvPropertyList* list, bool strip);
 
     uint32_t m_numRecords;
     upnpMetadataList* m_propertyRecords;  // owned, m_numRecords

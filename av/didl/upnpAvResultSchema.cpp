@@ -54,8 +54,10 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
     if (attributes != nullptr && attributes->Length() > 0) {
         list = createAttributes(*attributes);
         if (list == nullptr || !list->IsMemoryAllocated()) {
+            // Dropping them would pass a damaged object off as read.
             delete list;
-            return UPNP_AV_ERR_NO_MEMORY; // attributes dropped, the element left alone
+            Abort(UPNP_AV_ERR_NO_MEMORY);
+            return UPNP_AV_ERR_NO_MEMORY;
         }
     }
     switch (id) {
@@ -66,6 +68,7 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
         m_builder->StartConstruction();
         if (list != nullptr && m_builder->SetObjectAttribute(list) != UPNP_AV_OK) {
             delete list;
+            Abort(UPNP_AV_ERR_NO_MEMORY);
         }
         break;
     default:
@@ -88,21 +91,22 @@ void upnpAvResultSchema::leaveObject()
     }
 }
 
-int upnpAvResultSchema::leaveProperty(const char* name, char* text)
+void upnpAvResultSchema::leaveProperty(const char* name, char* text, PropertyFactory create)
 {
     UpnpXmlAttributeList* attributes = takePendingAttributes();
     char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
-    UpnpAvProperty* property = nameCopy != nullptr ? createProperty(nameCopy, attributes, text) : nullptr;
+    UpnpAvProperty* property = nameCopy != nullptr ? create(nameCopy, attributes, text) : nullptr;
     if (property == nullptr) {
         delete[] nameCopy;
         delete[] text;
         delete attributes;
-        return UPNP_AV_ERR_NO_MEMORY;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+        return;
     }
     if (m_builder->SetProperty(property) != UPNP_AV_OK) {
         delete property;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
     }
-    return UPNP_AV_OK;
 }
 
 int upnpAvResultSchema::Read(const char* text)
@@ -119,24 +123,9 @@ int upnpAvResultSchema::Read(const char* text)
     }
     parser->SetSchema(this);
     int status = parser->Parse(text);
+    // An aborted read is the reader's status, whatever the parser made of the stop.
     if (IsAborted() || status == UPNP_AV_OK) {
         status = GetStatus();
     }
     return status;
-}
-
-int upnpAvResultSchema::LeaveElement(int id, const char* name, const char* text)
-{
-    // A text row's buffer is ours from here on; other rows pass none.
-    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
-    if (!m_initialised) {
-        delete[] owned;
-        return UPNP_AV_ERR_INVALID;
-    }
-    if (id == NODE_OBJECT) {
-        leaveObject();
-    } else if (id == NODE_PROPERTY) {
-        return leaveProperty(name, owned);
-    }
-    return UPNP_AV_OK;
 }

@@ -26,9 +26,7 @@ class upnpAvResultSchema : public VaskXmlSchema
     ~upnpAvResultSchema() override; // the builder and any pending attributes
 
     int EnterElement(int id, const char* name, PplSaxAttrList* attributes) override;
-    // An object's end goes to the result, a property's (whose text buffer this takes) to the
-    // builder through the dialect's createProperty.
-    int LeaveElement(int id, const char* name, const char* text) override;
+    int LeaveElement(int id, const char* name, const char* text) override = 0;
     // A new list of the element's attributes (copies), or null.
     virtual UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) = 0;
 
@@ -42,14 +40,14 @@ class upnpAvResultSchema : public VaskXmlSchema
     // An object's end tag: the built object into the result (the first ones that fit), or
     // the read aborted with 2002 when no object was started for it.
     void leaveObject();
+    // A property's end tag: the dialect's property made by create from a copy of the name,
+    // the pending attributes and the text (all taken), handed to the builder. The read is
+    // aborted with 2002 when memory runs out, so that no object is passed off with a
+    // property missing.
+    typedef UpnpAvProperty* (*PropertyFactory)(char* name, UpnpXmlAttributeList* attributes, char* text);
+    void leaveProperty(const char* name, char* text, PropertyFactory create);
     // The pending attributes of the open property, handed over (the reader forgets them).
     UpnpXmlAttributeList* takePendingAttributes();
-    // A property's end tag: the dialect's property of a copy of the name, the pending
-    // attributes and text (which this takes) goes to the builder. When memory runs out the
-    // property is lost and reading goes on (2002).
-    int leaveProperty(const char* name, char* text);
-    // The dialect's property; takes the three parts, null when memory runs out (nothing taken).
-    virtual UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* value) = 0;
 
     bool m_initialised;
     UpnpAvResult* m_result;

@@ -26,8 +26,29 @@ UpnpXmlAttributeList* upnpCdsResultSchema::createAttributes(const PplSaxAttrList
     return new (std::nothrow) UpnpAttributeListAdapterSax(const_cast<PplSaxAttrList&>(attributes));
 }
 
-UpnpAvProperty* upnpCdsResultSchema::createProperty(char* name, UpnpXmlAttributeList* attributes, char* value)
+namespace
+{
+
+UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* text)
 {
     // Every list this reader makes is an UpnpAttributeList (createAttributes).
-    return new (std::nothrow) UpnpCdsProperty(name, static_cast<UpnpAttributeList*>(attributes), value);
+    return new (std::nothrow) UpnpCdsProperty(name, static_cast<UpnpAttributeList*>(attributes), text);
+}
+
+} // namespace
+
+int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text)
+{
+    // A text row's buffer is ours from here on; other rows pass none.
+    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
+    if (!m_initialised) {
+        delete[] owned;
+        return UPNP_AV_ERR_INVALID;
+    }
+    if (id == NODE_OBJECT) {
+        leaveObject();
+    } else if (id == NODE_PROPERTY) {
+        leaveProperty(name, owned, createProperty);
+    }
+    return UPNP_AV_OK;
 }

@@ -13,12 +13,10 @@ class upnpCdsResultSchema : public upnpAvResultSchema
     upnpCdsResultSchema(UpnpCdsResult* result, unsigned int textBufferSize);
     ~upnpCdsResultSchema() override {}
 
+    int LeaveElement(int id, const char* name, const char* text) override;
     UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) override;
 
     static const VaskXmlSchemaElement::nodeDesc m_aCdsDesc[3];
-
-  protected:
-    UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* value) override;
 };
 
 #endif

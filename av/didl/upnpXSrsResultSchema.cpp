@@ -25,9 +25,29 @@ UpnpXmlAttributeList* upnpXSrsResultSchema::createAttributes(const PplSaxAttrLis
     return new (std::nothrow) UpnpXSrsAttributeListAdapterSax(const_cast<PplSaxAttrList&>(attributes));
 }
 
-UpnpAvProperty* upnpXSrsResultSchema::createProperty(char* name, UpnpXmlAttributeList* attributes,
-                                                     char* value)
+namespace
+{
+
+UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* text)
 {
     // Every list this reader makes is an UpnpXSrsAttributeList (createAttributes).
-    return new (std::nothrow) UpnpXSrsProperty(name, static_cast<UpnpXSrsAttributeList*>(attributes), value);
+    return new (std::nothrow) UpnpXSrsProperty(name, static_cast<UpnpXSrsAttributeList*>(attributes), text);
+}
+
+} // namespace
+
+int upnpXSrsResultSchema::LeaveElement(int id, const char* name, const char* text)
+{
+    // A text row's buffer is ours from here on; other rows pass none.
+    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
+    if (!m_initialised) {
+        delete[] owned;
+        return UPNP_AV_ERR_INVALID;
+    }
+    if (id == NODE_OBJECT) {
+        leaveObject();
+    } else if (id == NODE_PROPERTY) {
+        leaveProperty(name, owned, createProperty);
+    }
+    return UPNP_AV_OK;
 }

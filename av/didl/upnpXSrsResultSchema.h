@@ -15,12 +15,10 @@ class upnpXSrsResultSchema : public upnpAvResultSchema
     explicit upnpXSrsResultSchema(UpnpXSrsResult* result);
     ~upnpXSrsResultSchema() override {}
 
+    int LeaveElement(int id, const char* name, const char* text) override;
     UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) override;
 
     static const VaskXmlSchemaElement::nodeDesc m_aXSrsDesc[3];
-
-  protected:
-    UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* value) override;
 };
 
 #endif
