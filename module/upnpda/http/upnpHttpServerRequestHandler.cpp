@@ -219,7 +219,7 @@ int upnpHttpServerRequestHandler::handleGet(bool head)
     const char* text = nullptr;
     if (UpnpSsdpGetMyDescription(m_path, &text) == VASK_OK && text != nullptr) {
         const size_t length = strlen(text);
-        int result = m_connection->SetResponseHeader("Accept-Range", "none");
+        int result = m_connection->SetResponseHeader("Accept-Ranges", "none");
         if (result == VASK_OK) {
             result = m_connection->SetContentLength((int64_t)length);
         }
@@ -295,7 +295,7 @@ int upnpHttpServerRequestHandler::serveFile(bool head)
         return VASK_ERR_MALFORMED;
     }
     FileCloser closer{fd};
-    int result = m_connection->SetResponseHeader("Accept-Range", "none");
+    int result = m_connection->SetResponseHeader("Accept-Ranges", "none");
     if (result == VASK_OK) {
         result = m_connection->SetContentLength(size);
     }

@@ -162,7 +162,7 @@ TEST_F(upnpHttpServerTest, GetAndHead)
             EXPECT_EQ(c.body, BodyOf(response));
         }
         if (c.status == 200) {
-            EXPECT_EQ("none", FieldOf(response, "Accept-Range"));
+            EXPECT_EQ("none", FieldOf(response, "Accept-Ranges"));
             std::string expected = c.path == "/desc.xml" ? std::string(kDescription) : std::string("file a");
             EXPECT_EQ(std::to_string(expected.size()), FieldOf(response, "Content-Length"));
         }
