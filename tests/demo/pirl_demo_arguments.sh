@@ -14,9 +14,13 @@ fi
 check() { # expected status, then the arguments
     want=$1
     shift
-    : >"$trace"
-    $tracer "$@" >"$out" 2>"$err"
+    "$@" >"$out" 2>"$err"
     got=$?
+    : >"$trace"
+    if [ -n "$tracer" ]; then
+        # Once more under strace, for the sockets only (the leak checker cannot run traced).
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" $tracer "$@" >/dev/null 2>&1
+    fi
     stream=$err
     [ "$want" = 0 ] && stream=$out
     if [ "$got" != "$want" ] || ! grep -q '^usage: pirl_demo' "$stream"; then
