@@ -303,6 +303,21 @@ TEST(VaskXmlSchema, NestingPastTheDepthBoundEndsTheDocument)
     }
 }
 
+TEST(VaskXmlSchema, ADtdIsRefusedOnlyWhereAsked)
+{
+    const std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY e \"expanded\">]>"
+                            "<root><text>&e;</text></root>";
+    for (bool refused : {false, true}) {
+        Reader reader(kBasic, 8);
+        VaskXmlSchemaParser parser;
+        parser.SetSchema(&reader);
+        parser.SetDoctypeRefused(refused);
+        EXPECT_EQ(refused ? VASK_ERR_XML_DOCTYPE : 0, parser.Parse(doc.c_str()));
+        // Declared entities are never expanded: they arrive as written.
+        EXPECT_EQ(refused ? "" : "+1:root +2:text -2=&e; -1 ", reader.log);
+    }
+}
+
 TEST(VaskXmlSchema, NamespaceRuleForOnePrefix)
 {
     const E::nodeDesc table[] = {
