@@ -23,7 +23,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== thread sanitizer build (threaded tests of every layer)"
 # The threaded tests, one line per layer (add to your layer's line); only these are built.
-tsan_tests='http_NurbHttpServerWaiterNetTest
+tsan_tests='base_VaskXmlSchemaTest
+http_NurbHttpServerWaiterNetTest
 module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
 av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter)Test
