@@ -15,7 +15,7 @@ VaskImsSSLauncher::~VaskImsSSLauncher()
 void VaskImsSSLauncher::freeList()
 {
     for (unsigned int i = 0; i < m_count; ++i) {
-        delete[] m_list[i].ip;
+        delete[] m_list[i].ipAddress;
         delete[] m_list[i].netmask;
     }
     delete[] m_list;
@@ -37,7 +37,7 @@ const VaskImsNwAddress* VaskImsSSLauncher::SetIpAddressList(const VaskImsNwAddre
     bool ok = true;
     for (unsigned int i = 0; i < count && ok; ++i) {
         copy[i].port = port;
-        if (list[i].ip != nullptr && (copy[i].ip = vaskUtilStrDup(list[i].ip)) == nullptr) {
+        if (list[i].ipAddress != nullptr && (copy[i].ipAddress = vaskUtilStrDup(list[i].ipAddress)) == nullptr) {
             ok = false;
         }
         if (list[i].netmask != nullptr && (copy[i].netmask = vaskUtilStrDup(list[i].netmask)) == nullptr) {

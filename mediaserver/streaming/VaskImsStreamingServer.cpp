@@ -79,8 +79,8 @@ int VaskImsStreamingServer::Init(OrvekHttpServerParam* param, OrvekContentHandle
         OrvekHttpServerAddress& to = m_addresses[i];
         to.port = uint16_t(addresses[i].port);
         to.backlog = backlog;
-        if (addresses[i].ip != nullptr) {
-            ok = (to.ip = vaskUtilStrDup(addresses[i].ip)) != nullptr;
+        if (addresses[i].ipAddress != nullptr) {
+            ok = (to.ip = vaskUtilStrDup(addresses[i].ipAddress)) != nullptr;
         }
         if (ok && addresses[i].netmask != nullptr) {
             ok = (to.netmask = vaskUtilStrDup(addresses[i].netmask, kNetmaskSize - 1)) != nullptr;

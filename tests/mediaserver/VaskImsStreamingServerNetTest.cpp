@@ -216,7 +216,7 @@ TEST(StreamingLauncherTest, AddressListCopiesEveryEntryWithOnePort)
     const VaskImsNwAddress* copy = launcher.SetIpAddressList(list, 2, 8200);
     ASSERT_NE(nullptr, copy);
     ip1[0] = 'X';
-    EXPECT_STREQ("10.0.0.1", copy[0].ip);
+    EXPECT_STREQ("10.0.0.1", copy[0].ipAddress);
     EXPECT_STREQ("255.0.0.0", copy[0].netmask);
     EXPECT_EQ(nullptr, copy[1].netmask);
     EXPECT_EQ(8200u, copy[0].port);
