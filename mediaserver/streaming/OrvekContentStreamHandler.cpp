@@ -637,14 +637,16 @@ int OrvekContentStreamHandler::Get(NurbHttpServerConnection* connection)
     int limit2 = -1;
     init->GetTimeoutValue(&limit1, &limit2);
     const int limit = m_stallingAllowed ? limit1 : limit2;
-    // With a Content-Length the body stops at that many bytes, whatever the handler reads.
+    // A server stop (the shutdown flag) ends the body where it is; the connection then closes,
+    // since the body is incomplete. With a Content-Length the body stops at that many bytes,
+    // whatever the handler reads.
     int64_t remaining = m_lengthSent ? m_contentLength : -1;
     PplTime readTime{};
     PplTime now{};
 
     while (remaining != 0) {
         if (list->GetShutdownFlag()) {
-            return 0;
+            return ORVEK_ABANDONED;
         }
         if (!stamp(&now)) {
             return ORVEK_ABANDONED; // the clock went back
@@ -653,7 +655,7 @@ int OrvekContentStreamHandler::Get(NurbHttpServerConnection* connection)
         char* buffer = nullptr;
         int n = m_handler->Read(&buffer);
         if (list->GetShutdownFlag()) {
-            return 0;
+            return ORVEK_ABANDONED;
         }
         if (n == 0) {
             break;
@@ -692,7 +694,7 @@ int OrvekContentStreamHandler::Get(NurbHttpServerConnection* connection)
                 return ORVEK_ABANDONED;
             }
             if (list->GetShutdownFlag()) {
-                return 0;
+                return ORVEK_ABANDONED;
             }
         }
         if (remaining > 0) {

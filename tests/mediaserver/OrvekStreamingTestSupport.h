@@ -71,7 +71,7 @@ class StreamingServer
 
 // One request on a new connection; the reply and whether the server closed afterwards.
 inline nurbtest::Reply Exchange(unsigned short port, const std::string& request, bool* closed = nullptr,
-                                bool head = false, int timeoutMs = 5000)
+                                bool head = false, int timeoutMs = 5000, int closeWaitMs = 3000)
 {
     nurbtest::RawClient client;
     EXPECT_TRUE(client.Connect(port));
@@ -79,7 +79,7 @@ inline nurbtest::Reply Exchange(unsigned short port, const std::string& request,
     nurbtest::Reply reply;
     EXPECT_TRUE(client.ReadReply(&reply, timeoutMs, head)) << request;
     if (closed != nullptr)
-        *closed = client.WaitClosed(3000);
+        *closed = client.WaitClosed(closeWaitMs);
     return reply;
 }
 
