@@ -105,6 +105,8 @@ void VaskFsmEventDispatcher::drain()
 int VaskFsmEventDispatcher::StartDispatch()
 {
     if (m_stop.load()) {
+        // The thread may begin only after a stop; what was queued before it still goes.
+        drain();
         return VASK_ERR_FAILURE;
     }
     for (;;) {

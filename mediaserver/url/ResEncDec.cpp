@@ -21,7 +21,9 @@ bool isKept(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-const char* const* fieldsOf(const UrlData& data, const char* (&fields)[ResEncDec::FIELD_COUNT])
+} // namespace
+
+void ResEncDec::GetFields(const UrlData& data, const char* (&fields)[FIELD_COUNT])
 {
     fields[0] = data.objectId;
     fields[1] = data.protocolInfo;
@@ -30,10 +32,7 @@ const char* const* fieldsOf(const UrlData& data, const char* (&fields)[ResEncDec
     fields[4] = data.duration;
     fields[5] = data.ifoFileUri;
     fields[6] = data.resolution;
-    return fields;
 }
-
-} // namespace
 
 ResEncDec::ResEncDec() : m_fields(), m_length(0), m_encoded(nullptr), m_decoded(nullptr) {}
 
@@ -60,7 +59,7 @@ int64_t ResEncDec::SetData(const UrlData* data)
         return -1;
     }
     const char* in[FIELD_COUNT];
-    fieldsOf(*data, in);
+    GetFields(*data, in);
     uint64_t length = (FIELD_COUNT + 1) * kSeparatorLength;
     for (int i = 0; i < FIELD_COUNT; ++i) {
         if (in[i] == nullptr) {

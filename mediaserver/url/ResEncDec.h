@@ -23,6 +23,9 @@ class ResEncDec
 
     ResEncDec();
     ~ResEncDec();
+
+    // The seven texts of data in wire order.
+    static void GetFields(const UrlData& data, const char* (&fields)[FIELD_COUNT]);
     ResEncDec(const ResEncDec&) = delete;
     ResEncDec& operator=(const ResEncDec&) = delete;
 

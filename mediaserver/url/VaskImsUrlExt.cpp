@@ -132,13 +132,7 @@ int VaskImsUrlExt::Decode(const char* url, const char* prefix)
         return VASK_ERR_FAILURE;
     }
     const char* decoded[ResEncDec::FIELD_COUNT];
-    decoded[0] = data.objectId;
-    decoded[1] = data.protocolInfo;
-    decoded[2] = data.size;
-    decoded[3] = data.bitrate;
-    decoded[4] = data.duration;
-    decoded[5] = data.ifoFileUri;
-    decoded[6] = data.resolution;
+    ResEncDec::GetFields(data, decoded);
     char* copies[ResEncDec::FIELD_COUNT] = {};
     for (int i = 0; i < ResEncDec::FIELD_COUNT; ++i) {
         if (decoded[i] == nullptr || decoded[i][0] == '\0') {

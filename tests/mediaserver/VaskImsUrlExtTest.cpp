@@ -34,15 +34,31 @@ Fields FieldsOf(VaskImsUrlExt& url)
              url.GetIfoFileURI(), url.GetResolution()}};
 }
 
+int SetField(VaskImsUrlExt& url, int i, const char* text)
+{
+    switch (i) {
+    case 0:
+        return url.SetObjectId(text);
+    case 1:
+        return url.SetProtocolInfo(text);
+    case 2:
+        return url.SetSize(text);
+    case 3:
+        return url.SetBitrate(text);
+    case 4:
+        return url.SetDuration(text);
+    case 5:
+        return url.SetIfoFileURI(text);
+    default:
+        return url.SetResolution(text);
+    }
+}
+
 void SetFields(VaskImsUrlExt& url, const Fields& f)
 {
-    int (VaskImsUrlExt::*setters[7])(const char*) = {
-        &VaskImsUrlExt::SetObjectId,  &VaskImsUrlExt::SetProtocolInfo, &VaskImsUrlExt::SetSize,
-        &VaskImsUrlExt::SetBitrate,   &VaskImsUrlExt::SetDuration,     &VaskImsUrlExt::SetIfoFileURI,
-        &VaskImsUrlExt::SetResolution};
     for (int i = 0; i < 7; ++i) {
         if (f.v[i] != nullptr) {
-            ASSERT_EQ(VASK_OK, (url.*setters[i])(f.v[i]));
+            ASSERT_EQ(VASK_OK, SetField(url, i, f.v[i]));
         }
     }
 }
