@@ -14,88 +14,13 @@
 
 #include "PirlAndroidLogCapture.h"
 #include "PirlJniLoad.h"
+#include "PirlSqliteCacheDbConnection.h"
 #include "PirlTestJvm.h"
 #include "UpnpCdsResult.h"
 #include "dbAccess.h"
 
 namespace
 {
-
-// SQLite in this process, recording every call; a statement that starts with a chosen
-// prefix fails.
-class SqliteConnection : public PirlCacheDbConnection
-{
-  public:
-    ~SqliteConnection() override { Close(); }
-    int Open(const char* path) override
-    {
-        calls.push_back(std::string("open: ") + path);
-        return sqlite3_open(":memory:", &db) == SQLITE_OK ? 0 : -1;
-    }
-    int Close() override
-    {
-        if (db != nullptr) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-        return 0;
-    }
-    int SimpleExec(const char* sql) override { return Run("exec", sql); }
-    int Insert(const char* sql) override { return Run("insert", sql); }
-    int ColumnCount(const char* table, const char* column) override
-    {
-        calls.push_back(std::string("columns: ") + table + " " + column);
-        sqlite3_stmt* statement = nullptr;
-        std::string query = std::string("SELECT * FROM ") + table + " LIMIT 1";
-        if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            return -1;
-        }
-        int found = 0;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            if (sqlite3_stricmp(sqlite3_column_name(statement, i), column) == 0) {
-                found = 1;
-            }
-        }
-        sqlite3_finalize(statement);
-        return found;
-    }
-    bool IsOpen() const override { return db != nullptr; }
-
-    int Run(const char* kind, const char* sql)
-    {
-        calls.push_back(std::string(kind) + ": " + sql);
-        for (const std::string& prefix : failing) {
-            if (std::string(sql).compare(0, prefix.size(), prefix) == 0) {
-                return -1;
-            }
-        }
-        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
-    }
-    std::string Query(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        std::string value = "<none>";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            value = text != nullptr ? reinterpret_cast<const char*>(text) : "<null>";
-        }
-        sqlite3_finalize(statement);
-        return value;
-    }
-    int Count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& call : calls) {
-            n += call.compare(0, prefix.size(), prefix) == 0;
-        }
-        return n;
-    }
-
-    sqlite3* db = nullptr;
-    std::vector<std::string> calls;
-    std::vector<std::string> failing;
-};
 
 const char* const DIDL_HEAD = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
@@ -121,7 +46,7 @@ class dbAccessTest : public ::testing::Test
     void SetUp() override
     {
         gLogEnabled = 1; // as an app with Log.DEBUG would load the library
-        connection = new SqliteConnection;
+        connection = new PirlSqliteCacheDbConnection;
         writer.reset(new dbAccess(connection));
         android::String8 name("cache.db");
         ASSERT_EQ(writer->open(name), 0);
@@ -141,7 +66,7 @@ class dbAccessTest : public ::testing::Test
         return "";
     }
 
-    SqliteConnection* connection = nullptr; // owned by writer
+    PirlSqliteCacheDbConnection* connection = nullptr; // owned by writer
     std::unique_ptr<dbAccess> writer;
 };
 
