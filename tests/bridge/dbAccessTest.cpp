@@ -199,11 +199,11 @@ TEST_F(dbAccessTest, NamesAndValuesCannotChangeAStatement)
 
 TEST_F(dbAccessTest, CacheInfoUpdatesTheRowOfTheKey)
 {
-    for (const char* key : {"7.metadata", "7.search", "7", "it's.metadata"}) {
-        ASSERT_EQ(connection->Run("exec", (std::string("INSERT INTO cachemgr ( ID ) VALUES ( '") +
-                                           (key[2] == '\'' ? "it''s.metadata" : key) + "' )")
-                                              .c_str()),
-                  0);
+    for (const char* literal : {"'7.metadata'", "'7.search'", "'7'", "'it''s.metadata'"}) {
+        ASSERT_EQ(
+            connection->Run("exec",
+                            (std::string("INSERT INTO cachemgr ( ID ) VALUES ( ") + literal + " )").c_str()),
+            0);
     }
     time_t before = time(nullptr);
     writer->updateCacheInfo("7", dbAccess::FLAG_METADATA, "*", "", 0, 1, 1, 9);

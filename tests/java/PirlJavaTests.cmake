@@ -39,10 +39,13 @@ set(PIRL_JAVA_CLASSPATH ${pirl_java_jar}:${pirl_test_jars})
 set(PIRL_JAVA_NOLOG_CLASSPATH ${pirl_java_nolog_jar}:${pirl_test_jars})
 set(PIRL_JAVA_NOMETHOD_CLASSPATH ${pirl_java_nomethod_jar}:${pirl_test_jars})
 
-# A VM under the address sanitizer: the VM uses SIGSEGV itself and never frees all it holds.
+# A VM under the address sanitizer: the VM uses SIGSEGV itself, keeps memory of its own until
+# the process ends (lsan-jvm.supp) and has a fault of its own (asan-jvm.supp).
 set(pirl_jvm_env "")
 if(PIRL_SANITIZE)
-  set(pirl_jvm_env "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0")
+  set(pirl_jvm_env
+      "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp"
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/lsan-jvm.supp")
 endif()
 set(pirl_jni_checker_fail "WARNING in native method;FATAL ERROR in native method;local refs")
 
@@ -73,7 +76,10 @@ function(pirl_java_test class classpath)
                     OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
                     OUTPUT_VARIABLE ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(env "LD_PRELOAD=${asan}:${ubsan}" "${pirl_jvm_env}")
+    # The leak checker cannot stop the java launcher's threads; leaks are checked in the C++
+    # tests, which run the same code.
+    set(env "LD_PRELOAD=${asan}:${ubsan}"
+            "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp")
   endif()
   add_test(NAME java_${class}
            COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>

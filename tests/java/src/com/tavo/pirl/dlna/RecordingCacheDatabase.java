@@ -65,8 +65,8 @@ public class RecordingCacheDatabase extends CacheDatabase {
 
     @Override
     public int close() {
+        int closed = super.close(); // the real database is closed even when the call throws
         Integer r = before("close", "");
-        int closed = super.close();
         return r != null ? r : closed;
     }
 }
