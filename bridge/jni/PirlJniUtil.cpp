@@ -1,6 +1,7 @@
 // The JNI helpers of the bridge. Every lookup is made on the class the caller passes, at each
 // call; a failed lookup or a Java exception is cleared here so the native can go on.
 #include "PirlJniUtil.h"
+#include "PirlJniUtilInternal.h"
 
 #include <limits.h>
 #include <stdint.h>
@@ -188,20 +189,8 @@ int CopyIntArray(JNIEnv* env, jintArray array, const char* name, int* buffer, in
 
 } // namespace
 
-jstring NewStringUTF8s(JNIEnv* env, const char* text, int limit)
+size_t PirlDecodeUtf8(const char* text, size_t n, jchar* units)
 {
-    if (env == nullptr || text == nullptr) {
-        return nullptr;
-    }
-    size_t n = limit > 0 ? strnlen(text, static_cast<size_t>(limit)) : strlen(text);
-    if (n > static_cast<size_t>(INT_MAX)) {
-        return nullptr;
-    }
-    // One UTF-16 unit per input byte at most: a 4-byte sequence gives two.
-    std::unique_ptr<jchar[]> units(new (std::nothrow) jchar[n > 0 ? n : 1]);
-    if (!units) {
-        return nullptr;
-    }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     size_t length = 0;
@@ -221,6 +210,23 @@ jstring NewStringUTF8s(JNIEnv* env, const char* text, int limit)
             i += static_cast<size_t>(used);
         }
     }
+    return length;
+}
+
+jstring NewStringUTF8s(JNIEnv* env, const char* text, int limit)
+{
+    if (env == nullptr || text == nullptr) {
+        return nullptr;
+    }
+    size_t n = limit > 0 ? strnlen(text, static_cast<size_t>(limit)) : strlen(text);
+    if (n > static_cast<size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    std::unique_ptr<jchar[]> units(new (std::nothrow) jchar[n > 0 ? n : 1]);
+    if (!units) {
+        return nullptr;
+    }
+    size_t length = PirlDecodeUtf8(text, n, units.get());
     jstring s = env->NewString(units.get(), static_cast<jsize>(length));
     if (s == nullptr) {
         PirlJniUtil::ClearException(env);

@@ -309,6 +309,29 @@ TEST_F(PirlJniUtilTest, NativeThreadsAttachAndDetach)
     EXPECT_EQ(attached, 0);
 }
 
+TEST_F(PirlJniUtilTest, ScopedReferencesAndFramesReleaseWhatTheyHold)
+{
+    // Far more references than a native's default capacity of 16: the checker would warn
+    // if a frame or a scoped reference kept them.
+    jstring kept = nullptr;
+    for (int i = 0; i < 500; ++i) {
+        PirlLocalFrame frame(env, 4);
+        ASSERT_TRUE(frame.ok());
+        for (int k = 0; k < 3; ++k) {
+            PirlLocalRef<jstring> s(env, env->NewStringUTF("x"));
+            ASSERT_TRUE(static_cast<bool>(s));
+        }
+        jstring result = env->NewStringUTF("result");
+        if (i == 499) {
+            kept = static_cast<jstring>(frame.Pop(result));
+        }
+    }
+    EXPECT_EQ(Units(kept), u"result");
+    PirlLocalRef<jstring> owned(env, env->NewStringUTF("y"));
+    jstring released = owned.release();
+    EXPECT_EQ(Units(released), u"y"); // still valid after its holder let go
+}
+
 TEST_F(PirlJniUtilTest, ErrorNamesAndTheThrownException)
 {
     struct Case {
