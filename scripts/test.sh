@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== thread sanitizer build (control points, GENA and SSDP on the network)"
 # Every control-point test and the module's GENA and SSDP network tests; only these are built.
-tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest)$'
+tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|bridge_(DlnaJniLastError|PirlJniUtil)Test)$'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")

@@ -47,6 +47,10 @@ if(PIRL_SANITIZE)
       "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp"
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/lsan-jvm.supp")
 endif()
+if(PIRL_TSAN)
+  set(pirl_jvm_env
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/tsan-jvm.supp")
+endif()
 set(pirl_jni_checker_fail "WARNING in native method;FATAL ERROR in native method;local refs")
 
 # C++ tests of tests/bridge: each starts the VM on the classpath it names.
