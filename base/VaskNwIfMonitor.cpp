@@ -1,6 +1,8 @@
 // VaskNwIfMonitor: listener registration and event delivery shared by every monitor.
 #include "VaskNwIfMonitor.h"
 
+#include "PplNetIf.h"
+#include "PplStatus.h"
 #include "VaskStatus.h"
 
 VaskNwIfMonitor::VaskNwIfMonitor() : listeners_(1) {}
@@ -43,5 +45,32 @@ void VaskNwIfMonitor::NotifyEvent(VaskNwIfEvent& event)
 {
     for (int i = 0; i < listeners_.size(); ++i) {
         listeners_.get(i)->NwIfChanged(event);
+    }
+}
+
+int VaskNwIfMonitor::ReadNwIfInfo(const char* name, VaskNwIfInfo& info)
+{
+    if (PplGetLocalIpAddress(name, info.ipAddress, sizeof info.ipAddress) != PPL_STATUS_OK) {
+        info.ipAddress[0] = '\0';
+        return VASK_ERR_FAILURE;
+    }
+    if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
+        info.macAddress[0] = '\0';
+        return VASK_ERR_FAILURE;
+    }
+    if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
+        info.netmask[0] = '\0';
+        return VASK_ERR_FAILURE;
+    }
+    return VASK_OK;
+}
+
+void VaskNwIfMonitor::ReadNwIfMacAndNetmask(const char* name, VaskNwIfInfo& info)
+{
+    if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
+        info.macAddress[0] = '\0';
+    }
+    if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
+        info.netmask[0] = '\0';
     }
 }

@@ -74,6 +74,13 @@ class VaskNwIfMonitor
     void NotifyEvent(VaskNwIfEvent& event);
 
   protected:
+    // The operating system's view of an interface, shared by the polling monitors. Reads the
+    // address, the MAC and the netmask in this order; at the first failure that text is emptied
+    // and VASK_ERR_FAILURE returned. The flags are not touched.
+    static int ReadNwIfInfo(const char* name, VaskNwIfInfo& info);
+    // Reads the MAC address and the netmask; a failing read leaves that text empty.
+    static void ReadNwIfMacAndNetmask(const char* name, VaskNwIfInfo& info);
+
     VaskMutex mutex_; // not recursive; guards the listeners and a derived monitor's state
     VaskArrayListT<VaskNwIfListener*> listeners_; // not owned
 };

@@ -107,19 +107,7 @@ int VaskNwIfMonitorImpl::RemoveNwIf(char const* name)
 
 int VaskNwIfMonitorImpl::GetNwIfInfo(char const* name, VaskNwIfInfo& info)
 {
-    if (PplGetLocalIpAddress(name, info.ipAddress, sizeof info.ipAddress) != PPL_STATUS_OK) {
-        info.ipAddress[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
-        info.macAddress[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
-        info.netmask[0] = '\0';
-        return VASK_ERR_FAILURE;
-    }
-    return VASK_OK;
+    return ReadNwIfInfo(name, info);
 }
 
 int VaskNwIfMonitorImpl::WaitAbort(unsigned int totalMs, unsigned int stepMs)
@@ -163,12 +151,7 @@ void VaskNwIfMonitorImpl::pollOnce()
                 NotifyEvent(event);
             }
         } else if (!entry.up) {
-            if (PplGetLocalMacAddress(name, info.macAddress, sizeof info.macAddress) != PPL_STATUS_OK) {
-                info.macAddress[0] = '\0';
-            }
-            if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
-                info.netmask[0] = '\0';
-            }
+            ReadNwIfMacAndNetmask(name, info);
             entry.up = entry.active = true;
             entry.address = info.ipAddress;
             VaskNwIfEventImpl event(VASK_NWIF_EVENT_UP, name, info);

@@ -21,9 +21,12 @@ ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-echo "== thread sanitizer build (control points, GENA and SSDP on the network)"
-# Every control-point test and the module's GENA and SSDP network tests; only these are built.
-tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|bridge_(DlnaJniLastError|PirlJniUtil)Test)$'
+echo "== thread sanitizer build (control points, GENA and SSDP on the network, media-server threads, AV parsers and conversions, Java bridge)"
+# Every control-point test, the module's GENA and SSDP network tests and the media server's
+# threaded tests (dispatcher, interface monitor and listener, control interface), and the AV
+# search parser and argument conversions, and the bridge's last-error store and JNI helpers
+# in a real VM; only these are built.
+tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter)Test|bridge_(DlnaJniLastError|PirlJniUtil)Test)$'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")
