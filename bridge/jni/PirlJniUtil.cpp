@@ -187,6 +187,80 @@ int CopyIntArray(JNIEnv* env, jintArray array, const char* name, int* buffer, in
     return PIRL_ERR_NONE;
 }
 
+// Standard UTF-8 of a Java string in a new[] array (what every C caller and the network
+// expect; the VM's own modified UTF-8 writes a character above U+FFFF as two surrogates and
+// U+0000 as C0 80). A lone surrogate becomes U+FFFD; U+0000 has no place in a C string and
+// gives PIRL_ERR_INVALID_ARG.
+int CopyJavaString(JNIEnv* env, jstring s, char** out, size_t* outLength)
+{
+    jsize count = env->GetStringLength(s);
+    const jchar* units = env->GetStringChars(s, nullptr);
+    if (PirlJniUtil::ClearException(env) || units == nullptr) {
+        return PIRL_ERR_NOMEM;
+    }
+    size_t length = 0;
+    int status = PIRL_ERR_NONE;
+    for (jsize i = 0; i < count; ++i) {
+        jchar u = units[i];
+        if (u == 0) {
+            status = PIRL_ERR_INVALID_ARG;
+            break;
+        }
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+                   units[i + 1] <= 0xDFFF) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // also a lone surrogate, as U+FFFD
+        }
+    }
+    char* copy = status == PIRL_ERR_NONE ? new (std::nothrow) char[length + 1] : nullptr;
+    if (status == PIRL_ERR_NONE && copy == nullptr) {
+        status = PIRL_ERR_NOMEM;
+    }
+    if (status != PIRL_ERR_NONE) {
+        env->ReleaseStringChars(s, units);
+        return status;
+    }
+    unsigned char* p = reinterpret_cast<unsigned char*>(copy);
+    for (jsize i = 0; i < count; ++i) {
+        uint32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            *p++ = static_cast<unsigned char>(cp);
+        } else if (cp < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        }
+    }
+    *p = '\0';
+    env->ReleaseStringChars(s, units);
+    *out = copy;
+    if (outLength != nullptr) {
+        *outLength = length;
+    }
+    return PIRL_ERR_NONE;
+}
+
 } // namespace
 
 size_t PirlDecodeUtf8(const char* text, size_t n, jchar* units)
@@ -368,22 +442,7 @@ int PirlJniUtil::NewCString(JNIEnv* env, jstring s, char** out)
     if (env == nullptr || s == nullptr || out == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    const char* chars = env->GetStringUTFChars(s, nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
-    }
-    jsize length = env->GetStringUTFLength(s);
-    char* copy = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (copy == nullptr) {
-        env->ReleaseStringUTFChars(s, chars);
-        return PIRL_ERR_NOMEM;
-    }
-    memcpy(copy, chars, static_cast<size_t>(length));
-    copy[length] = '\0';
-    env->ReleaseStringUTFChars(s, chars);
-    *out = copy;
-    return PIRL_ERR_NONE;
+    return CopyJavaString(env, s, out, nullptr);
 }
 
 int PirlJniUtil::CreateCString(JNIEnv* env, jstring s, char** out)
@@ -391,7 +450,7 @@ int PirlJniUtil::CreateCString(JNIEnv* env, jstring s, char** out)
     if (out == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    if (s == nullptr || (env != nullptr && env->GetStringUTFLength(s) == 0)) {
+    if (s == nullptr || (env != nullptr && env->GetStringLength(s) == 0)) {
         char* empty = new (std::nothrow) char[1];
         if (empty == nullptr) {
             return PIRL_ERR_NOMEM;
@@ -408,14 +467,13 @@ int PirlJniUtil::GetCString(JNIEnv* env, jobject s, VaskString& out)
     if (env == nullptr || s == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    jstring js = static_cast<jstring>(s);
-    const char* chars = env->GetStringUTFChars(js, nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
+    char* copy = nullptr;
+    int status = CopyJavaString(env, static_cast<jstring>(s), &copy, nullptr);
+    if (status != PIRL_ERR_NONE) {
+        return status;
     }
-    out = chars;
-    env->ReleaseStringUTFChars(js, chars);
+    std::unique_ptr<char[]> owned(copy);
+    out = owned.get();
     return out.IsNull() ? PIRL_ERR_NOMEM : PIRL_ERR_NONE;
 }
 
@@ -827,18 +885,22 @@ int PirlJniUtil::GetStrFromJObjField(JNIEnv* env, jclass cls, jobject obj, const
         buffer[0] = '\0';
         return PIRL_ERR_NONE;
     }
-    const char* chars = env->GetStringUTFChars(value.get(), nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
+    char* copy = nullptr;
+    size_t length = 0;
+    int status = CopyJavaString(env, value.get(), &copy, &length);
+    if (status != PIRL_ERR_NONE) {
+        return status;
     }
-    size_t length = static_cast<size_t>(env->GetStringUTFLength(value.get()));
+    std::unique_ptr<char[]> chars(copy);
     if (length >= size) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "%s is too long. sz=%u val=%s\n", name, size, chars);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "%s is too long. sz=%u val=%s\n", name, size, chars.get());
         length = size - 1;
+        // Never half a character: the cut text stays well-formed UTF-8.
+        while (length > 0 && (static_cast<unsigned char>(chars[length]) & 0xC0) == 0x80) {
+            --length;
+        }
     }
-    memcpy(buffer, chars, length);
+    memcpy(buffer, chars.get(), length);
     buffer[length] = '\0';
-    env->ReleaseStringUTFChars(value.get(), chars);
     return PIRL_ERR_NONE;
 }

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,12 @@ class dbAccessTest : public ::testing::Test
             }
         }
         return "";
+    }
+
+    int Columns(const char* table)
+    {
+        return atoi(connection->Query(std::string("SELECT count(*) FROM pragma_table_info('") + table + "')")
+                        .c_str());
     }
 
     PirlSqliteCacheDbConnection* connection = nullptr; // owned by writer
@@ -192,6 +200,14 @@ TEST_F(dbAccessTest, NamesAndValuesCannotChangeAStatement)
         row.push_back({android::String8(name), android::String8("v\"'")});
         EXPECT_EQ(writer->insert("0", dbAccess::FLAG_CHILDREN, row), -1 + (name == hostile[0]));
     }
+    // A name holding both quotes: one column, and a statement of the usual shape.
+    dbAccess::Row row;
+    row.push_back({android::String8("_atm_id"), android::String8("2")});
+    row.push_back({android::String8("q'\"q"), android::String8("both")});
+    EXPECT_EQ(writer->insert("0", dbAccess::FLAG_CHILDREN, row), 0);
+    EXPECT_EQ(connection->Count("exec: ALTER TABLE 'children' ADD COLUMN 'q''\"q' TEXT"), 1);
+    EXPECT_EQ(InsertStatement(), "INSERT INTO children ( \"_atm_id\", \"q'\"\"q\" ) VALUES( '2', 'both' )");
+    EXPECT_EQ(connection->Query("SELECT \"q'\"\"q\" FROM children WHERE _atm_id = '2'"), "both");
     EXPECT_EQ(connection->Query("SELECT count(*) FROM metadata"), "0"); // the table is still there
     EXPECT_EQ(connection->Query("SELECT \"x\"\" TEXT ); DROP TABLE metadata; --\" FROM children"), "v\"'");
     EXPECT_EQ(connection->Query("SELECT _atm_id FROM children"), "1'); DROP TABLE metadata; --");
@@ -261,6 +277,111 @@ TEST_F(dbAccessTest, ColumnsAreAskedOncePerTableUntilReset)
     EXPECT_EQ(writer->registerColumn(dbAccess::FLAG_CHILDREN, "children", genre), 0);
     EXPECT_EQ(connection->Count("columns: "), 3);
     EXPECT_EQ(connection->Count("exec: ALTER"), 2); // children and search, once each
+}
+
+// What a hostile server can do to the app's schema is bounded: names too long or of odd
+// characters, and new columns beyond 64 per table, are left out, and the rest is stored.
+TEST_F(dbAccessTest, APeersNamesCannotGrowTheSchemaWithoutBound)
+{
+    PirlAndroidLogCapture log;
+    std::string many;
+    for (int i = 0; i < 5000; ++i) {
+        many += "<x" + std::to_string(i) + ">v</x" + std::to_string(i) + ">";
+    }
+    std::string longName(10000, 'n');
+    std::string repeated;
+    for (int i = 0; i < 3000; ++i) {
+        repeated += "<res>r" + std::to_string(i) + "</res>";
+    }
+    auto doc = Document(Item("1", "0", "many", many) +
+                        Item("2", "0", "long", "<" + longName + ">v</" + longName + ">") +
+                        Item("3", "0", "repeated", repeated) +
+                        Item("4", "0", "odd", "<upnp:g\xC3\xA9nre>x</upnp:g\xC3\xA9nre>"));
+    int before = Columns("children");
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(Columns("children"), before + dbAccess::MAX_ADDED_COLUMNS);
+    EXPECT_EQ(connection->Query("SELECT count(*) FROM children"), "4"); // every row, less what is left out
+    EXPECT_EQ(connection->Query("SELECT x0 || x63 FROM children WHERE _atm_id = '1'"), "vv");
+    EXPECT_EQ(connection->Query("SELECT dc_col_title FROM children WHERE _atm_id = '3'"), "repeated");
+    EXPECT_TRUE(log.Contains("name of 10000 bytes left out"));
+    EXPECT_TRUE(log.Contains("left out: upnp:g\xC3\xA9nre"));
+
+    // The bound is per table; the handle goes on working with the columns it has.
+    auto next = Document(Item("5", "0", "after", "<x1>w</x1><res>r</res>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 4, next.get());
+    EXPECT_EQ(connection->Query("SELECT x1 FROM children WHERE _atm_id = '5'"), "w");
+    writer->insertCdsResult("0", dbAccess::FLAG_SEARCH, 0, doc.get());
+    EXPECT_EQ(connection->Query("SELECT count(*) FROM search WHERE __search_container_id__ = '0'"), "4");
+    EXPECT_EQ(Columns("search"), Columns("children") + 1); // its own 64, and the container id beyond them
+}
+
+TEST_F(dbAccessTest, RolledBackColumnsAreAddedAgain)
+{
+    auto doc = Document(Item("1", "0", "a", "<upnp:genre>Jazz</upnp:genre>"));
+    ASSERT_EQ(writer->beginTransaction(), 0);
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    connection->failing = {"COMMIT"};
+    EXPECT_EQ(writer->endTransaction(), -1);
+    EXPECT_EQ(connection->Count("exec: ROLLBACK"), 1);
+    connection->failing.clear();
+    EXPECT_EQ(
+        connection->Query("SELECT count(*) FROM pragma_table_info('children') WHERE name = 'upnp_col_genre'"),
+        "0");
+    ASSERT_EQ(writer->beginTransaction(), 0);
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(writer->endTransaction(), 0);
+    EXPECT_EQ(connection->Count("exec: ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre' TEXT"), 2);
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children"), "Jazz");
+
+    // A failed BEGIN forgets the columns too; they are asked for again.
+    connection->failing = {"BEGIN"};
+    EXPECT_EQ(writer->beginTransaction(), -1);
+    connection->failing.clear();
+    connection->calls.clear();
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 1,
+                            Document(Item("2", "0", "b", "<upnp:genre>Pop</upnp:genre>")).get());
+    EXPECT_EQ(connection->Count("columns: children upnp_col_genre"), 1);
+    EXPECT_EQ(connection->Count("exec: ALTER"), 0);
+}
+
+TEST_F(dbAccessTest, AColumnThatCannotBeAddedIsLeftOutOfTheRow)
+{
+    PirlAndroidLogCapture log;
+    connection->failing = {"ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre'"};
+    auto doc = Document(Item("1", "0", "kept", "<upnp:genre>Jazz</upnp:genre><upnp:artist>A</upnp:artist>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(connection->Query("SELECT dc_col_title || upnp_col_artist FROM children"), "keptA");
+    EXPECT_EQ(connection->Count("columns: children upnp_col_genre"), 2); // asked again after the ALTER
+    EXPECT_TRUE(log.Contains("cannot add upnp_col_genre to children, left out"));
+    // Not remembered: once the table can take it, the column comes.
+    connection->failing.clear();
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 1,
+                            Document(Item("2", "0", "b", "<upnp:genre>Pop</upnp:genre>")).get());
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children WHERE _atm_id = '2'"), "Pop");
+}
+
+// SQLite's column names ignore ASCII case; so does the numbering of a row and the column lists.
+TEST_F(dbAccessTest, NamesDifferingInCaseAreTwoColumnsOfOneRow)
+{
+    auto doc = Document(Item("1", "0", "a", "<upnp:genre>lower</upnp:genre><upnp:Genre>upper</upnp:Genre>") +
+                        Item("2", "0", "b", "<upnp:GENRE>only</upnp:GENRE>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(connection->Query(
+                  "SELECT upnp_col_genre || ',' || upnp_col_Genre_min_1 FROM children WHERE _atm_id = '1'"),
+              "lower,upper");
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children WHERE _atm_id = '2'"), "only");
+    EXPECT_EQ(connection->Count("exec: ALTER"), 2);
+    EXPECT_EQ(connection->Count("columns: children upnp_col_GENRE"), 0); // known, whatever the case
+}
+
+TEST_F(dbAccessTest, PositionsNearTheIntLimitDoNotOverflow)
+{
+    ASSERT_EQ(connection->Run("exec", "INSERT INTO cachemgr ( ID ) VALUES ( '9' )"), 0);
+    auto doc = Document(Item("1", "0", "a", "") + Item("2", "0", "b", ""));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, INT_MAX, doc.get());
+    EXPECT_EQ(connection->Query("SELECT _num_ FROM children WHERE _atm_id = '2'"), "2147483648");
+    writer->updateCacheInfo("9", dbAccess::FLAG_CHILDREN, "*", "", INT_MAX, INT_MAX, INT_MAX, 0);
+    EXPECT_EQ(connection->Query("SELECT CACHED_ITEMS FROM cachemgr WHERE ID = '9'"), "4294967294");
 }
 
 // The whole chain: the writer through the Java SQLite bridge into the app's database object.
