@@ -191,9 +191,13 @@ TEST_F(PirlSqlite3Test, ThrowingMethodsFailWithoutPendingException)
     EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT x"), -1);
     EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), -1);
     EXPECT_FALSE(env->ExceptionCheck());
+    // Nothing is poisoned: the next statements run.
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT INTO children ( \"_atm_id\" ) VALUES( 'after' )"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), 0);
     ThrowOn("close", 1);
     EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
     EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(Read("SELECT _atm_id FROM children"), "after");
 }
 
 TEST_F(PirlSqlite3Test, AfterCloseNothingReachesJava)

@@ -440,4 +440,86 @@ TEST(dbAccessJavaTest, WritesThroughTheAppsDatabaseObject)
     rmdir(dir);
 }
 
+// Titles of every kind through the Java side into the file, read back with SQLite's C library:
+// quotes and markup, Latin, CJK and emoji text unchanged, an invalid byte as U+FFFD.
+TEST(dbAccessJavaTest, TitlesReachTheAppsDatabaseIntact)
+{
+    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+    ASSERT_NE(vm, nullptr);
+    if (gVM == nullptr) {
+        ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
+    }
+    JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
+    char dir[] = "/tmp/pirl-dbaccess-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    jclass cls = env->FindClass("com/tavo/pirl/dlna/CacheDatabase");
+    jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
+    jobject db = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    env->DeleteLocalRef(cls);
+
+    struct Case {
+        const char* didl;   // as the server writes it
+        const char* stored; // as the app reads it
+    };
+    const Case cases[] = {
+        {"it&apos;s &quot;quoted&quot; &lt;b&gt;bold&lt;/b&gt; &amp; more",
+         "it's \"quoted\" <b>bold</b> & more"},
+        {"'); DROP TABLE children; --", "'); DROP TABLE children; --"},
+        {"Caf\xC3\xA9 \xC3\x86sir \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "Caf\xC3\xA9 \xC3\x86sir \xC5\x81\xC3\xB3"
+         "d\xC5\xBA"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+        {"\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80", "\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80"},
+    };
+    {
+        dbAccess::setDbDir(dir);
+        dbAccess writer;
+        writer.setJDbAccessCallback(db);
+        android::String8 name("titles.db");
+        ASSERT_EQ(writer.open(name), 0);
+        std::string items;
+        int id = 0;
+        for (const Case& c : cases) {
+            items += Item(std::to_string(id++).c_str(), "0", c.didl, "");
+        }
+        auto doc = Document(items);
+        writer.insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+        // Expat refuses malformed UTF-8 in a document; a value can still hold it.
+        dbAccess::Row row;
+        row.push_back({android::String8("_atm_id"), android::String8("bad")});
+        row.push_back({android::String8("dc_col_title"), android::String8("a\xFFz")});
+        EXPECT_EQ(writer.insert("0", dbAccess::FLAG_CHILDREN, row), 0);
+    }
+    env->DeleteGlobalRef(db);
+    dbAccess::setDbDir("");
+    EXPECT_FALSE(env->ExceptionCheck());
+
+    std::string path = std::string(dir) + "/titles.db";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto title = [handle](const std::string& id) {
+        sqlite3_stmt* statement = nullptr;
+        std::string value = "<none>";
+        if (sqlite3_prepare_v2(handle, "SELECT dc_col_title FROM children WHERE _atm_id = ?", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(title(std::to_string(id++)), c.stored);
+    }
+    EXPECT_EQ(title("bad"), "a\xEF\xBF\xBDz");
+    sqlite3_close(handle);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 } // namespace
