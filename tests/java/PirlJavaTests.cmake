@@ -100,3 +100,10 @@ find_package(Java 17 REQUIRED COMPONENTS Runtime)
 pirl_java_test(LibraryLoadTest ${PIRL_JAVA_CLASSPATH})
 pirl_java_test(LibraryLoadWithoutLogTest ${PIRL_JAVA_NOLOG_CLASSPATH})
 pirl_java_test(LibraryLoadRefusedTest ${PIRL_JAVA_NOMETHOD_CLASSPATH})
+pirl_java_test(SqliteBesideLibraryTest ${PIRL_JAVA_CLASSPATH})
+
+# libpirl.so exports the load hook and the natives only: a symbol with a public library's
+# name (sqlite3_free) would stand in for that library's own in the app's process.
+add_test(NAME pirl_exports
+         COMMAND sh -c "nm -D --defined-only \"$1\" | awk 'NF == 3 { print $3 }' > \"$2\" && grep -q '^JNI_OnLoad$' \"$2\" && ! grep -v -E '^(JNI_OnLoad|Java_[A-Za-z0-9_]+)$' \"$2\""
+                 exports $<TARGET_FILE:pirl> ${CMAKE_CURRENT_BINARY_DIR}/pirl-exports.txt)
