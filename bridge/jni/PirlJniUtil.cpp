@@ -198,44 +198,58 @@ int CopyJavaString(JNIEnv* env, jstring s, char** out, size_t* outLength)
     if (PirlJniUtil::ClearException(env) || units == nullptr) {
         return PIRL_ERR_NOMEM;
     }
-    size_t length = 0;
+    size_t length = PirlUtf8LengthOfUtf16(units, static_cast<size_t>(count));
     int status = PIRL_ERR_NONE;
-    for (jsize i = 0; i < count; ++i) {
-        jchar u = units[i];
-        if (u == 0) {
-            status = PIRL_ERR_INVALID_ARG;
-            break;
-        }
-        if (u < 0x80) {
-            length += 1;
-        } else if (u < 0x800) {
-            length += 2;
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3; // also a lone surrogate, as U+FFFD
-        }
-    }
-    char* copy = status == PIRL_ERR_NONE ? new (std::nothrow) char[length + 1] : nullptr;
-    if (status == PIRL_ERR_NONE && copy == nullptr) {
+    char* copy = nullptr;
+    if (length == SIZE_MAX) {
+        status = PIRL_ERR_INVALID_ARG;
+    } else if ((copy = new (std::nothrow) char[length + 1]) == nullptr) {
         status = PIRL_ERR_NOMEM;
+    } else {
+        PirlEncodeUtf8(units, static_cast<size_t>(count), copy);
     }
+    env->ReleaseStringChars(s, units);
     if (status != PIRL_ERR_NONE) {
-        env->ReleaseStringChars(s, units);
         return status;
     }
-    unsigned char* p = reinterpret_cast<unsigned char*>(copy);
-    for (jsize i = 0; i < count; ++i) {
-        uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+    *out = copy;
+    if (outLength != nullptr) {
+        *outLength = length;
+    }
+    return PIRL_ERR_NONE;
+}
+
+// The code point at units[i] (i moves past a surrogate pair); a lone surrogate is U+FFFD.
+uint32_t NextCodePoint(const jchar* units, size_t n, size_t* i)
+{
+    uint32_t u = units[*i];
+    if (u >= 0xD800 && u <= 0xDBFF && *i + 1 < n && units[*i + 1] >= 0xDC00 && units[*i + 1] <= 0xDFFF) {
+        ++*i;
+        return 0x10000 + ((u - 0xD800) << 10) + (units[*i] - 0xDC00);
+    }
+    return u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u;
+}
+
+} // namespace
+
+size_t PirlUtf8LengthOfUtf16(const jchar* units, size_t n)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = NextCodePoint(units, n, &i);
+        if (cp == 0) {
+            return SIZE_MAX;
         }
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    return length;
+}
+
+void PirlEncodeUtf8(const jchar* units, size_t n, char* out)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(out);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = NextCodePoint(units, n, &i);
         if (cp < 0x80) {
             *p++ = static_cast<unsigned char>(cp);
         } else if (cp < 0x800) {
@@ -253,15 +267,7 @@ int CopyJavaString(JNIEnv* env, jstring s, char** out, size_t* outLength)
         }
     }
     *p = '\0';
-    env->ReleaseStringChars(s, units);
-    *out = copy;
-    if (outLength != nullptr) {
-        *outLength = length;
-    }
-    return PIRL_ERR_NONE;
 }
-
-} // namespace
 
 size_t PirlDecodeUtf8(const char* text, size_t n, jchar* units)
 {
