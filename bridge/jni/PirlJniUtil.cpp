@@ -165,6 +165,10 @@ jintArray MakeIntArray(JNIEnv* env, const int* values, int count)
     }
     if (count > 0) {
         env->SetIntArrayRegion(array, 0, count, reinterpret_cast<const jint*>(values));
+        if (PirlJniUtil::ClearException(env)) {
+            env->DeleteLocalRef(array);
+            return nullptr;
+        }
     }
     return array;
 }
@@ -182,6 +186,9 @@ int CopyIntArray(JNIEnv* env, jintArray array, const char* name, int* buffer, in
     }
     if (length > 0) {
         env->GetIntArrayRegion(array, 0, length, reinterpret_cast<jint*>(buffer));
+        if (PirlJniUtil::ClearException(env)) {
+            return PIRL_ERR_NOMEM;
+        }
     }
     *count = length;
     return PIRL_ERR_NONE;
@@ -705,6 +712,9 @@ int PirlJniUtil::SetStrArray2JObjField(JNIEnv* env, jclass cls, jobject obj, con
             return PIRL_ERR_NOMEM;
         }
         env->SetObjectArrayElement(array.get(), i, element.get());
+        if (ClearException(env)) {
+            return PIRL_ERR_NOMEM;
+        }
     }
     jfieldID fid = FindField(env, cls, name, "[Ljava/lang/String;");
     if (fid == nullptr) {
@@ -852,7 +862,7 @@ int PirlJniUtil::GetStrArrayFromJObjField(JNIEnv* env, jclass cls, jobject obj, 
     for (; made < length; ++made) {
         PirlLocalRef<jstring> element(env,
                                       static_cast<jstring>(env->GetObjectArrayElement(array.get(), made)));
-        if (!element) {
+        if (ClearException(env) || !element) {
             PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "Unknwon Error: GetObjectArrayElement() failed\n");
             status = PIRL_ERR_FAILED;
             break;
