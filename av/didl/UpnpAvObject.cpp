@@ -76,6 +76,27 @@ UpnpAvProperty* UpnpAvObject::GetPropertyByName(const char* name, unsigned int i
 
 int UpnpAvObject::Serialize(char** pos, unsigned long* remaining, const UpnpMmFilter* filter) const
 {
+    return serializeElement(pos, remaining, filter, false);
+}
+
+int UpnpAvObject::SerializeInListOrder(char** pos, unsigned long* remaining, const UpnpMmFilter* filter) const
+{
+    return serializeElement(pos, remaining, filter, true);
+}
+
+int64_t UpnpAvObject::GetSerializedLength(bool escaped, const UpnpMmFilter* filter) const
+{
+    return elementLength(escaped, filter, false);
+}
+
+int64_t UpnpAvObject::GetSerializedLengthInListOrder(bool escaped, const UpnpMmFilter* filter) const
+{
+    return elementLength(escaped, filter, true);
+}
+
+int UpnpAvObject::serializeElement(char** pos, unsigned long* remaining, const UpnpMmFilter* filter,
+                                   bool listOrder) const
+{
     const char* tag = getTagName();
     if (tag == nullptr || pos == nullptr || *pos == nullptr || remaining == nullptr) {
         return UPNP_AV_ERR_INVALID;
@@ -97,7 +118,8 @@ int UpnpAvObject::Serialize(char** pos, unsigned long* remaining, const UpnpMmFi
     text.append(">", 1);
     expected += 1;
     if (m_properties != nullptr) {
-        expected += m_properties->Serialize(text, filter);
+        expected += listOrder ? m_properties->UpnpAvPropertyList::Serialize(text, filter)
+                              : m_properties->Serialize(text, filter);
     }
     text.append("</", 2).append(tag, tagLength).append(">", 1);
     expected += 2 + tagLength + 1;
@@ -121,7 +143,7 @@ int UpnpAvObject::Serialize(char** pos, unsigned long* remaining, const UpnpMmFi
     return UPNP_AV_ERR_TRUNCATED;
 }
 
-int64_t UpnpAvObject::GetSerializedLength(bool escaped, const UpnpMmFilter* filter) const
+int64_t UpnpAvObject::elementLength(bool escaped, const UpnpMmFilter* filter, bool listOrder) const
 {
     const char* tag = getTagName();
     if (tag == nullptr) {
@@ -130,7 +152,11 @@ int64_t UpnpAvObject::GetSerializedLength(bool escaped, const UpnpMmFilter* filt
     int64_t tagLength = escaped ? UpnpDaUtilGetEscapedXMLLength(tag) : static_cast<int64_t>(strlen(tag));
     int64_t attributes =
         m_attributes != nullptr ? m_attributes->GetSerializedLength(escaped, filter, nullptr) : 0;
-    int64_t properties = m_properties != nullptr ? m_properties->GetSerializedLength(escaped, filter) : 0;
+    int64_t properties = 0;
+    if (m_properties != nullptr) {
+        properties = listOrder ? m_properties->UpnpAvPropertyList::GetSerializedLength(escaped, filter)
+                               : m_properties->GetSerializedLength(escaped, filter);
+    }
     if (escaped) {
         // "&lt;" tag attrs "&gt;" properties "&lt;/" tag "&gt;"
         return 4 + tagLength + attributes + 4 + properties + 5 + tagLength + 4;

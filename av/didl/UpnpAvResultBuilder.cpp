@@ -205,3 +205,17 @@ UpnpAvResult* UpnpAvResultBuilder::CreateResult(int* err)
     }
     return result.release();
 }
+
+UpnpAvPropertyList* UpnpAvResultBuilder::buildRecordList(unsigned int i)
+{
+    if (!m_valid || i >= m_numRecords || !m_used[i]) {
+        return nullptr;
+    }
+    std::unique_ptr<UpnpAvPropertyList> list(newPropertyList());
+    if (list == nullptr || !list->IsValid() || !appendEntries(m_attributeRecords[i], list.get(), false)) {
+        return nullptr;
+    }
+    // The properties part keeps what could be built.
+    appendEntries(m_propertyRecords[i], list.get(), false);
+    return list->IsValid() ? list.release() : nullptr;
+}

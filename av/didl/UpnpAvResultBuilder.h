@@ -55,6 +55,10 @@ class UpnpAvResultBuilder
     // Record i's properties with their attached attributes, names cut after "@"; null when
     // both records are empty or on failure.
     UpnpAvPropertyList* buildPropertyList(unsigned int i);
+    // For a record that received a value: a new list of its object attributes, then its
+    // properties (with their attached attributes), names uncut; null for an unused record
+    // or when the attributes cannot be built. The dialects cache it.
+    UpnpAvPropertyList* buildRecordList(unsigned int i);
     int setEntry(unsigned int i, const char* name, const char* value, bool copy);
     // Pushes a property per entry of the record (attached attributes as its list) onto list;
     // false when a copy, a list, a property or a push failed.

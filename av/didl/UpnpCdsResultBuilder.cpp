@@ -79,18 +79,9 @@ UpnpCdsPropertyList* UpnpCdsResultBuilder::GetPropertyList(unsigned int i)
     if (!m_valid || i >= m_numRecords || !m_used[i]) {
         return nullptr;
     }
-    if (m_cache[i] != nullptr) {
-        return m_cache[i];
+    if (m_cache[i] == nullptr) {
+        // newPropertyList makes UpnpCdsPropertyLists.
+        m_cache[i] = static_cast<UpnpCdsPropertyList*>(buildRecordList(i));
     }
-    std::unique_ptr<UpnpCdsPropertyList> list(new (std::nothrow) UpnpCdsPropertyList(16));
-    if (list == nullptr || !list->IsValid() || !appendEntries(m_attributeRecords[i], list.get(), false)) {
-        return nullptr;
-    }
-    // The properties part keeps what could be built.
-    appendEntries(m_propertyRecords[i], list.get(), false);
-    if (!list->IsValid()) {
-        return nullptr;
-    }
-    m_cache[i] = list.release();
     return m_cache[i];
 }

@@ -1,8 +1,12 @@
 // upnpAvResultSchema: attributes and object hand-over common to the AV document readers.
 #include "upnpAvResultSchema.h"
 
+#include <memory>
+#include <new>
+
 #include "PplString.h"
 #include "UpnpAvStatus.h"
+#include "VaskXmlSchemaParser.h"
 
 const char* const upnpAvResultSchema::AV_NAMESPACE = "urn:schemas-tavo-com:av";
 
@@ -103,4 +107,25 @@ void upnpAvResultSchema::leaveProperty(const char* name, char* text, PropertyFac
         delete property;
         Abort(UPNP_AV_ERR_NO_MEMORY);
     }
+}
+
+int upnpAvResultSchema::Read(const char* text)
+{
+    if (!IsMemoryAllocated()) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    if (IsAborted()) {
+        return GetStatus();
+    }
+    std::unique_ptr<VaskXmlSchemaParser> parser(new (std::nothrow) VaskXmlSchemaParser());
+    if (parser == nullptr) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    parser->SetSchema(this);
+    int status = parser->Parse(text);
+    // An aborted read is the reader's status, whatever the parser made of the stop.
+    if (IsAborted() || status == UPNP_AV_OK) {
+        status = GetStatus();
+    }
+    return status;
 }

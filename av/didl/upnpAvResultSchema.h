@@ -30,6 +30,10 @@ class upnpAvResultSchema : public VaskXmlSchema
     // A new list of the element's attributes (copies), or null.
     virtual UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) = 0;
 
+    // One read of the whole text into the result: 0, 2002 (no memory, or the read aborted),
+    // 2003 or 22xx. An aborted read gives the reader's status whatever the parser made of it.
+    int Read(const char* text);
+
   protected:
     // The builder is owned from here on; null leaves the reader uninitialised and aborted.
     void setBuilder(UpnpAvObjectBuilder* builder);
