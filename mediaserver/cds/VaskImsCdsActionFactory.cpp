@@ -2,8 +2,10 @@
 #include "VaskImsCdsActionFactory.h"
 
 #include "VaskImsCdsBrowse.h"
+#include "VaskImsCdsSearch.h"
 
 VaskImsCdsActionFactory::~VaskImsCdsActionFactory()
 {
+    delete m_pSearch;
     delete m_pBrowse;
 }
