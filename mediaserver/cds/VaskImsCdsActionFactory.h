@@ -21,7 +21,7 @@ class VaskImsCdsActionFactory
           m_pXGetTrovelInfo(nullptr)
     {
     }
-    // Deletes the actions it holds.
+    // Deletes CreateObject, Search and Browse, in that order.
     virtual ~VaskImsCdsActionFactory();
 
     // Each makes a new action or returns null; the application overrides them.
