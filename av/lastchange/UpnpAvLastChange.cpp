@@ -111,6 +111,11 @@ int UpnpAvLastChange::Set(const char* text)
         return VASK_ERR_NO_MEMORY;
     }
     parser.SetSchema(schema.get());
-    m_status = static_cast<uint32_t>(parser.Parse(text));
-    return static_cast<int>(m_status);
+    int status = parser.Parse(text);
+    // An aborted read is the reader's status, whatever the parser made of the stop.
+    if (schema->IsAborted()) {
+        status = schema->GetStatus();
+    }
+    m_status = static_cast<uint32_t>(status);
+    return status;
 }

@@ -23,7 +23,8 @@ class UpnpAvLastChange
 
     // Reads a LastChange document (not escaped) and appends its instances: an InstanceID
     // whose val is not a number, and a variable without val, are left out. The parser's
-    // code, kept as the status; 7000 for a null or empty text or a failed construction.
+    // code, kept as the status (2002 also when memory ran out on the way: what was read is
+    // then incomplete); 7000 for a null or empty text or a failed construction.
     virtual int Set(const char* text);
     // Takes the instance; 7000 without an instance array or when full (the caller keeps it).
     virtual int AddLastChangeInstance(UpnpAvLastChangeInstance* instance);

@@ -54,8 +54,7 @@ UpnpAvLastChangeInstance::~UpnpAvLastChangeInstance()
 
 int UpnpAvLastChangeInstance::AddStateVariable(char* name, char* value, char* channel)
 {
-    if (m_names == nullptr || m_values == nullptr || m_channels == nullptr || m_count >= m_capacity ||
-        name == nullptr || name[0] == '\0') {
+    if (!IsMemoryAllocated() || m_count >= m_capacity || name == nullptr || name[0] == '\0') {
         return UPNP_ERR_INVALID;
     }
     m_names[m_count] = name;

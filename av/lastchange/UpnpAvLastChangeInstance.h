@@ -30,6 +30,12 @@ class UpnpAvLastChangeInstance
     // terminated prefix); 2002 without memory for the escaping.
     virtual int Serialize(char* buf, unsigned long len) const;
 
+    // False when the variable arrays could not be allocated.
+    bool IsMemoryAllocated() const
+    {
+        return m_names != nullptr && m_values != nullptr && m_channels != nullptr;
+    }
+
   private:
     UpnpAvLastChangeInstance(const UpnpAvLastChangeInstance&) = delete;
     UpnpAvLastChangeInstance& operator=(const UpnpAvLastChangeInstance&) = delete;

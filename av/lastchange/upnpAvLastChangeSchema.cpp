@@ -48,6 +48,13 @@ upnpAvLastChangeSchema::~upnpAvLastChangeSchema()
     delete m_reading;
 }
 
+int upnpAvLastChangeSchema::noMemory()
+{
+    // A document read without one of its parts would pass for the whole one: end the read.
+    Abort(VASK_ERR_NO_MEMORY);
+    return VASK_ERR_NO_MEMORY;
+}
+
 int upnpAvLastChangeSchema::EnterElement(int, const char*, PplSaxAttrList*)
 {
     return UPNP_OK;
@@ -69,14 +76,19 @@ int upnpAvLastChangeSchema::LeaveElement(int id, const char* name, const char* t
             return UPNP_ERR_INVALID;
         }
         m_reading = new (std::nothrow) UpnpAvLastChangeInstance(instanceID, READ_CAPACITY);
-        return m_reading != nullptr ? static_cast<int>(UPNP_OK) : static_cast<int>(VASK_ERR_NO_MEMORY);
+        if (m_reading == nullptr || !m_reading->IsMemoryAllocated()) {
+            delete m_reading;
+            m_reading = nullptr;
+            return noMemory();
+        }
+        return UPNP_OK;
     }
     case ROW_VAL:
         m_value = text;
-        return UPNP_OK;
+        return text != nullptr && m_value.IsNull() ? noMemory() : static_cast<int>(UPNP_OK);
     case ROW_CHANNEL:
         m_channel = text;
-        return UPNP_OK;
+        return text != nullptr && m_channel.IsNull() ? noMemory() : static_cast<int>(UPNP_OK);
     case ROW_VARIABLE: {
         // The remembered texts belong to this element alone, also when no instance is
         // being read: a later variable without val must not pick them up.
@@ -95,7 +107,7 @@ int upnpAvLastChangeSchema::LeaveElement(int id, const char* name, const char* t
         char* channelCopy = dupOrNull(channel.CStr());
         bool copied =
             nameCopy != nullptr && valueCopy != nullptr && (channel.IsNull() || channelCopy != nullptr);
-        int rc = copied ? m_reading->AddStateVariable(nameCopy, valueCopy, channelCopy) : VASK_ERR_NO_MEMORY;
+        int rc = copied ? m_reading->AddStateVariable(nameCopy, valueCopy, channelCopy) : noMemory();
         if (rc != UPNP_OK) {
             delete[] nameCopy;
             delete[] valueCopy;

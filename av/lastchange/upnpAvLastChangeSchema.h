@@ -19,6 +19,8 @@ class upnpAvLastChangeSchema : public VaskXmlSchema
     int LeaveElement(int id, const char* name, const char* text) override;
 
   private:
+    int noMemory();
+
     static const VaskXmlSchemaElement::nodeDesc m_aDesc[];
 
     bool m_initialised;

@@ -14,35 +14,12 @@
 #include "OrvekInit.h"
 #include "OrvekStatus.h"
 #include "OrvekStreamHandler.h"
+#include "VaskImsUrl.h"
 #include "VaskStatus.h"
 #include "VaskURL.h"
-#include "VaskUtil.h"
 
 namespace
 {
-
-// The content URLs' path decoding: "%" and two hex digits is a byte; a "%" with fewer than two
-// characters after it stays; an escape that is not hex ends the text. *length receives the
-// decoded length, which tells an embedded NUL from the end.
-void decodeContentPath(const char* text, char* out, size_t* length)
-{
-    size_t o = 0;
-    for (size_t i = 0; text[i] != '\0'; ++i) {
-        if (text[i] == '%' && text[i + 1] != '\0' && text[i + 2] != '\0') {
-            int high = vaskUtilHexValue(text[i + 1]);
-            int low = vaskUtilHexValue(text[i + 2]);
-            if (high < 0 || low < 0) {
-                break;
-            }
-            out[o++] = char(high * 16 + low);
-            i += 2;
-            continue;
-        }
-        out[o++] = text[i];
-    }
-    out[o] = '\0';
-    *length = o;
-}
 
 void sendBare(NurbHttpServerConnection* connection, unsigned int status)
 {
@@ -64,17 +41,19 @@ bool OrvekHttpServerRequestHandler::IsSafeRequestPath(const char* path)
     if (path == nullptr || path[0] != '/') {
         return false;
     }
+    // A decoded NUL would cut the path short where the handler opens it.
+    if (strstr(path, "%00") != nullptr) {
+        return false;
+    }
     size_t size = strlen(path) + 1;
     std::unique_ptr<char[]> decoded(new (std::nothrow) char[size]);
     std::unique_ptr<char[]> normalised(new (std::nothrow) char[size]);
     if (!decoded || !normalised) {
         return false;
     }
-    size_t length = 0;
-    decodeContentPath(path, decoded.get(), &length);
-    if (strlen(decoded.get()) != length) {
-        return false; // a decoded NUL
-    }
+    memcpy(decoded.get(), path, size);
+    // As the content handlers decode it.
+    VaskImsUrl::UnescapePath(decoded.get());
     if (VaskURL::NormalizePath(decoded.get(), normalised.get(), long(size)) != VASK_OK) {
         return false;
     }

@@ -37,7 +37,8 @@ const VaskImsNwAddress* VaskImsSSLauncher::SetIpAddressList(const VaskImsNwAddre
     bool ok = true;
     for (unsigned int i = 0; i < count && ok; ++i) {
         copy[i].port = port;
-        if (list[i].ipAddress != nullptr && (copy[i].ipAddress = vaskUtilStrDup(list[i].ipAddress)) == nullptr) {
+        if (list[i].ipAddress != nullptr &&
+            (copy[i].ipAddress = vaskUtilStrDup(list[i].ipAddress)) == nullptr) {
             ok = false;
         }
         if (list[i].netmask != nullptr && (copy[i].netmask = vaskUtilStrDup(list[i].netmask)) == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "VaskImsMediator.h"
 #include "VaskImsStatus.h"
+#include "vaskImsSpec.h"
 
 namespace
 {
@@ -68,7 +69,8 @@ int VaskImsMediatorAction::createIfoFileUri(const char*, char*, int)
 
 const char* VaskImsMediatorAction::GetContentsRoot()
 {
-    return nullptr;
+    vaskImsSpec* spec = vaskImsSpec::GetInstance(nullptr);
+    return spec != nullptr ? spec->GetContentsRoot() : nullptr;
 }
 
 MdbUpload* VaskImsMediatorAction::upload() const

@@ -48,7 +48,8 @@ class VaskImsMediatorAction
     virtual int CreateRegistDataResource(MdbDataRegistResource** resource) = 0;
     virtual int DestroyRegistDataResource(MdbDataRegistResource* resource) = 0;
     virtual int createIfoFileUri(const char* path, char* out, int size);
-    // The prefix of every upload file path; null fails a finished upload.
+    // The prefix of every upload file path (the device specification's); null fails a
+    // finished upload.
     virtual const char* GetContentsRoot();
 
     void SetDb(MsDBManager* db) { m_db = db; }

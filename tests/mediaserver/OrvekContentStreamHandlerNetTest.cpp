@@ -656,12 +656,18 @@ TEST_F(StreamHandlerNetTest, ShutdownFlagAndClockStepEndTheBody)
     // The shutdown flag set while the handler reads: the body ends there, the connection closes.
     PirlLatch gate;
     PirlContentScript s;
-    s.readGate = &gate;
+    std::atomic<int> reading{0};
+    s.onRead = [&](int piece) {
+        if (piece == 0) {
+            reading++;
+            gate.Wait(20000);
+        }
+    };
     factory_.Set(s);
     nurbtest::RawClient client;
     ASSERT_TRUE(client.Connect(server_.Port()));
     ASSERT_TRUE(client.Send(Get("/a")));
-    ASSERT_TRUE(PirlWaitUntil([&] { return factory_.record.reading.load() == 1; }, 5000));
+    ASSERT_TRUE(PirlWaitUntil([&] { return reading.load() == 1; }, 5000));
     Orvek::GetInstance()->GetConnectionList()->SetShutdownFlag(true);
     gate.Open();
     std::string all;

@@ -153,6 +153,8 @@ TEST_F(FileStreamingNetTest, UploadThroughTheMediator)
 
 TEST_F(FileStreamingNetTest, CurlFetchesWholeItemsRangesAndTimeSeeks)
 {
+    if (system("curl --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh installs it)";
     const std::string chunked = MakeItem("chunked.mpg", 300000);
     const std::string length = MakeItem("length.mpg", 250001);
     std::string head;

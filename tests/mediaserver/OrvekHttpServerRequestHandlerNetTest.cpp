@@ -131,7 +131,13 @@ TEST_F(RequestDispatchNetTest, NinthConcurrentStreamIsServedUnrecorded)
 {
     PirlLatch gate;
     PirlContentScript s;
-    s.readGate = &gate;
+    std::atomic<int> reading{0};
+    s.onRead = [&](int piece) {
+        if (piece == 0) {
+            reading++;
+            gate.Wait(20000);
+        }
+    };
     factory_.Set(s);
     ServerOptions o;
     o.maxWorkers = 10;
@@ -148,7 +154,7 @@ TEST_F(RequestDispatchNetTest, NinthConcurrentStreamIsServedUnrecorded)
                 client.ReadReply(&replies[size_t(i)], 20000);
         });
     }
-    EXPECT_TRUE(PirlWaitUntil([&] { return factory_.record.reading.load() == kStreams; }, 10000));
+    EXPECT_TRUE(PirlWaitUntil([&] { return reading.load() == kStreams; }, 10000));
     OrvekConnectionList* list = Orvek::GetInstance()->GetConnectionList();
     EXPECT_EQ(OrvekConnectionList::m_MAX_CONNECTIONS, list->GetNumOfConnections());
     gate.Open();

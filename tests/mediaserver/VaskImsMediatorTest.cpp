@@ -12,12 +12,14 @@
 
 #include "PirlAllocFail.h"
 #include "PirlFakeClock.h"
+#include "PirlRecordingDeviceSpec.h"
 #include "PirlScriptedMsDb.h"
 #include "PirlTestMediator.h"
 #include "VaskImsMediatorCdsInterface.h"
 #include "VaskImsMediatorFacade.h"
 #include "VaskImsMediatorStreamingInterface.h"
 #include "VaskImsStatus.h"
+#include "vaskImsSpec.h"
 
 namespace
 {
@@ -305,6 +307,24 @@ TEST(MediatorFactoryTest, FailedInitializeAndFinalizeTwiceFreeOnce)
     EXPECT_EQ(0, factory.Finalize());
     EXPECT_EQ(0, factory.Finalize());
     EXPECT_EQ(nullptr, VaskImsMediator::GetUploadList());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MediatorActionTest, ContentsRootComesFromTheDeviceSpecification)
+{
+    struct BaseRoot : PirlTestMediatorAction {
+        const char* GetContentsRoot() override { return VaskImsMediatorAction::GetContentsRoot(); }
+    } action;
+    ASSERT_EQ(nullptr, vaskImsSpec::GetInstance(nullptr));
+    EXPECT_EQ(nullptr, action.GetContentsRoot());
+    PirlRecordingDeviceSpec spec;
+    ASSERT_NE(nullptr, vaskImsSpec::GetInstance(&spec));
+    EXPECT_STREQ("", action.GetContentsRoot());
+    vaskImsSpec::DeleteInstance();
 }
 
 } // namespace
