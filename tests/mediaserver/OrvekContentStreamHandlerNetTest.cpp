@@ -593,7 +593,8 @@ TEST_F(StreamHandlerNetTest, SilentUploadFailsSlowSteadyUploadDoesNot)
         nurbtest::RawClient client;
         ASSERT_TRUE(client.Connect(server_.Port()));
         int64_t start = PirlNowMs();
-        ASSERT_TRUE(client.Send("POST /up HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
+        // Above the head waiter's 64 KiB, so the body is the handler's to read.
+        ASSERT_TRUE(client.Send("POST /up HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"));
         nurbtest::Reply reply;
         ASSERT_TRUE(client.ReadReply(&reply, 5000));
         EXPECT_EQ(500, reply.status) << veto;
