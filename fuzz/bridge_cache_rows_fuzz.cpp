@@ -39,6 +39,11 @@ int Authorize(void* user, int action, const char* a, const char* b, const char*,
         ++expected->seen;
         return SQLITE_OK;
     case SQLITE_UPDATE:
+        // Adding a column rewrites the table's entry in the schema table.
+        if (expected->action == SQLITE_ALTER_TABLE &&
+            (strcmp(a, "sqlite_master") == 0 || strcmp(a, "sqlite_schema") == 0)) {
+            return SQLITE_OK;
+        }
         if (action != expected->action || strcmp(a, expected->table) != 0) {
             abort();
         }
@@ -63,8 +68,13 @@ class CheckedConnection : public PirlSqliteCacheDbConnection
 {
   public:
     explicit CheckedConnection(int flag) : m_table(kTables[flag]) {}
+    // From here on every statement is checked (the schema is made before).
+    void StartChecking() { m_checking = true; }
     int SimpleExec(const char* sql) override
     {
+        if (!m_checking) {
+            return PirlSqliteCacheDbConnection::SimpleExec(sql);
+        }
         Expected expected;
         if (strncmp(sql, "ALTER TABLE ", 12) == 0) {
             expected.action = SQLITE_ALTER_TABLE;
@@ -106,6 +116,7 @@ class CheckedConnection : public PirlSqliteCacheDbConnection
     }
 
     const char* m_table;
+    bool m_checking = false;
 };
 
 // Row count and definition of every table but one, to see that nothing else changed.
@@ -145,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection->Run("exec", "ALTER TABLE cachemgr ADD COLUMN TOTAL_MATCHES INTEGER");
     connection->Run("exec", "INSERT INTO cachemgr ( ID ) VALUES ( 'other' )");
     std::string before = Others(*connection, kTables[flag]);
+    connection->StartChecking();
 
     writer.beginTransaction();
     writer.insertCdsResult("0", flag, 0, &result);
