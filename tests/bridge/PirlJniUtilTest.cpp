@@ -382,12 +382,18 @@ TEST_F(PirlJniUtilTest, ErrorNamesAndTheThrownException)
         const char* name;
     };
     const Case cases[] = {
-        {0, "PIRL_ERR_NONE"},       {1, "PIRL_ERR_UNKNOWN"},
-        {5, "PIRL_ERR_NOMEM"},      {10, "PIRL_ERR_INVALID_STATE"},
-        {11, "PIRL_ERR_UNKNOWN"},   {18, "PIRL_ERR_ACCES"},
-        {25, "PIRL_ERR_TIMEDOUT"},  {31, "PIRL_ERR_INTR"},
-        {32, "PIRL_ERR_UNKNOWN"},   {1001, "PIRL_ERR_MEDIASTORE_ERROR"},
-        {1002, "PIRL_ERR_UNKNOWN"}, {-1, "PIRL_ERR_UNKNOWN"},
+        {0, "PIRL_ERR_NONE"},        {1, "PIRL_ERR_UNKNOWN"},
+        {5, "PIRL_ERR_NOMEM"},       {10, "PIRL_ERR_INVALID_STATE"},
+        {11, "PIRL_ERR_UNKNOWN"},    {18, "PIRL_ERR_ACCES"},
+        {25, "PIRL_ERR_TIMEDOUT"},   {31, "PIRL_ERR_INTR"},
+        {32, "PIRL_ERR_UNKNOWN"},    {1001, "PIRL_ERR_MEDIASTORE_ERROR"},
+        {1002, "PIRL_ERR_UNKNOWN"},  {-1, "PIRL_ERR_UNKNOWN"},
+        {2, "PIRL_ERR_NOTIMPL"},     {3, "PIRL_ERR_FAILED"},
+        {4, "PIRL_ERR_FATAL"},       {6, "PIRL_ERR_NOBUFS"},
+        {7, "PIRL_ERR_NOT_FOUND"},   {8, "PIRL_ERR_NO_RESOURCE"},
+        {9, "PIRL_ERR_INVALID_ARG"}, {17, "PIRL_ERR_UNKNOWN"},
+        {19, "PIRL_ERR_PERM"},       {20, "PIRL_ERR_BADF"},
+        {21, "PIRL_ERR_FAULT"},      {22, "PIRL_ERR_UNKNOWN"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(PirlJniUtil::GetErrorString(static_cast<pirl_error_t>(c.code)), c.name) << c.code;
