@@ -228,6 +228,23 @@ unsigned int UpnpDaUtilGetEscapedXMLLength(const char* in)
     return static_cast<unsigned int>(length);
 }
 
+unsigned int UpnpDaUtilGetDoublyEscapedXMLLength(const char* in)
+{
+    if (in == nullptr) {
+        return 0;
+    }
+    uint64_t length = 0;
+    for (const char* p = in; *p != '\0'; ++p) {
+        const char* entity = xmlEntity(*p);
+        // "&amp;" for the entity's own '&'.
+        length += entity != nullptr ? strlen(entity) + 4 : 1;
+        if (length >= UINT_MAX) {
+            return UINT_MAX;
+        }
+    }
+    return static_cast<unsigned int>(length);
+}
+
 int UpnpDaUtilDeescapeXML(char* out, const char* in, unsigned long size)
 {
     return deescape(out, in, size, xmlDecoder);

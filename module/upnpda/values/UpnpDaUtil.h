@@ -22,6 +22,9 @@ int UpnpDaUtilCopyAFile(const char* source, const char* destination);
 int UpnpDaUtilEscapeXML(char* out, const char* in, unsigned long size);
 // The length of the XML form without terminator; saturates at the type's maximum.
 unsigned int UpnpDaUtilGetEscapedXMLLength(const char* in);
+// The length of the XML form of the XML form (each entity's '&' escaped once more), without
+// terminator; saturates at the type's maximum.
+unsigned int UpnpDaUtilGetDoublyEscapedXMLLength(const char* in);
 // The five entities back to their characters; any other "&" (a numeric reference too) is
 // copied unchanged. out may be in itself: the result is never longer than the input.
 int UpnpDaUtilDeescapeXML(char* out, const char* in, unsigned long size);

@@ -12,22 +12,6 @@
 #include "UpnpMmUtil.h"
 #include "UpnpStatus.h"
 
-namespace
-{
-// The XML form of the XML form: each special character's entity gets its '&' escaped once more.
-uint64_t doublyEscapedLength(const char* text)
-{
-    uint64_t length = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        char one[2] = {*p, '\0'};
-        unsigned int once = UpnpDaUtilGetEscapedXMLLength(one);
-        length += once == 1 ? 1 : once + 4;
-    }
-    return length;
-}
-
-} // namespace
-
 UpnpXmlAttributeList::UpnpXmlAttributeList(int n, UpnpXmlAttribute* attributes)
     : m_count(0), m_attributes(nullptr)
 {
@@ -207,7 +191,7 @@ unsigned int UpnpXmlAttributeList::GetSerializedLength(bool escaped, const UpnpM
         if (escaped) {
             // ' ', the name, '="', the value and '"', each escaped once more.
             total += 1 + UpnpDaUtilGetEscapedXMLLength(name) + UpnpDaUtilGetEscapedXMLLength("=\"") +
-                     doublyEscapedLength(value) + UpnpDaUtilGetEscapedXMLLength("\"");
+                     UpnpDaUtilGetDoublyEscapedXMLLength(value) + UpnpDaUtilGetEscapedXMLLength("\"");
         } else {
             total += 4 + strlen(name) + UpnpDaUtilGetEscapedXMLLength(value);
         }

@@ -1,0 +1,20 @@
+// Result codes of the UPnP AV layer. 0 is success; the codes are those of the layers below
+// (VaskStatus.h, UpnpStatus.h) under the names the AV classes answer with. Each concern keeps
+// its codes in its own section below.
+#ifndef UPNP_AV_STATUS_H
+#define UPNP_AV_STATUS_H
+
+#include "UpnpStatus.h"
+
+// ---- didl: DIDL-Lite objects, documents and result builders ----
+enum {
+    UPNP_AV_OK = 0,
+    UPNP_AV_ERR_FAILED = VASK_ERR_FAILURE,      // a builder step failed (no entry, copy or object)
+    UPNP_AV_ERR_NO_MEMORY = VASK_ERR_NO_MEMORY, // out of memory, or the reader aborted
+    UPNP_AV_ERR_STATUS = VASK_ERR_STATE,        // the document's status is not 0
+    UPNP_AV_ERR_INVALID = UPNP_ERR_INVALID,     // bad argument or state, full document, no tag
+    UPNP_AV_ERR_TRUNCATED = UPNP_ERR_TRUNCATED, // the text does not fit the caller's buffer
+    UPNP_AV_ERR_NOT_INITIALISED = UPNP_ERR_NOT_INITIALISED, // storage missing (construction failed)
+};
+
+#endif

@@ -1,0 +1,35 @@
+// UpnpAttributeListAdapterSax: copies of one start tag's attributes.
+#include "UpnpAttributeList.h"
+
+#include <memory>
+#include <new>
+
+#include "UpnpAvStatus.h"
+
+UpnpAttributeListAdapterSax::UpnpAttributeListAdapterSax(PplSaxAttrList& attributes)
+    : UpnpAttributeList(0, nullptr)
+{
+    int n = attributes.Length();
+    if (n <= 0) {
+        return;
+    }
+    // The SAX list hands out one attribute object at a time: keep the texts' pointers, then
+    // copy them all at once.
+    std::unique_ptr<UpnpXmlAttribute[]> pairs(new (std::nothrow) UpnpXmlAttribute[n]());
+    if (pairs == nullptr) {
+        freeAll();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        PplSaxAttr* attribute = attributes.GetAttribute(i);
+        if (attribute == nullptr || attribute->GetName() == nullptr) {
+            freeAll();
+            return;
+        }
+        pairs[i].name = const_cast<char*>(attribute->GetName());
+        pairs[i].value = const_cast<char*>(attribute->GetValue());
+    }
+    if (init(n, pairs.get()) != UPNP_AV_OK) {
+        freeAll();
+    }
+}

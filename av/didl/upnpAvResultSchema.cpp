@@ -1,0 +1,84 @@
+// upnpAvResultSchema: attributes and object hand-over common to the AV document readers.
+#include "upnpAvResultSchema.h"
+
+#include "UpnpAvStatus.h"
+
+const char* const upnpAvResultSchema::AV_NAMESPACE = "urn:schemas-tavo-com:av";
+
+upnpAvResultSchema::upnpAvResultSchema(UpnpAvResult* result, const VaskXmlSchemaElement::nodeDesc* table,
+                                       unsigned int tableSize, unsigned int textBufferSize)
+    : VaskXmlSchema(table, tableSize, textBufferSize), m_initialised(false), m_result(result),
+      m_builder(nullptr), m_pendingAttributes(nullptr)
+{
+    RegisterNameSpace("av", AV_NAMESPACE);
+}
+
+upnpAvResultSchema::~upnpAvResultSchema()
+{
+    delete m_builder;
+    delete m_pendingAttributes;
+}
+
+void upnpAvResultSchema::setBuilder(UpnpAvObjectBuilder* builder)
+{
+    delete m_builder;
+    m_builder = builder;
+    m_initialised = builder != nullptr;
+    if (builder == nullptr) {
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+    }
+}
+
+UpnpXmlAttributeList* upnpAvResultSchema::takePendingAttributes()
+{
+    UpnpXmlAttributeList* list = m_pendingAttributes;
+    m_pendingAttributes = nullptr;
+    return list;
+}
+
+int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrList* attributes)
+{
+    if (!m_initialised) {
+        return UPNP_AV_ERR_INVALID;
+    }
+    if (id == NODE_PROPERTY) {
+        // A list left by an earlier property never moves to this one.
+        delete takePendingAttributes();
+    }
+    UpnpXmlAttributeList* list = nullptr;
+    if (attributes != nullptr && attributes->Length() > 0) {
+        list = createAttributes(*attributes);
+        if (list == nullptr || !list->IsMemoryAllocated()) {
+            delete list;
+            return UPNP_AV_ERR_NO_MEMORY; // attributes dropped, the element left alone
+        }
+    }
+    switch (id) {
+    case NODE_PROPERTY:
+        m_pendingAttributes = list;
+        break;
+    case NODE_OBJECT:
+        m_builder->StartConstruction();
+        if (list != nullptr && m_builder->SetObjectAttribute(list) != UPNP_AV_OK) {
+            delete list;
+        }
+        break;
+    default:
+        delete list;
+        break;
+    }
+    return UPNP_AV_OK;
+}
+
+void upnpAvResultSchema::leaveObject()
+{
+    UpnpAvObject* object = m_builder->GetObject();
+    if (object == nullptr) {
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+        return;
+    }
+    // A full document keeps the first objects of the text and reads on.
+    if (m_result == nullptr || m_result->AddObject(object) != UPNP_AV_OK) {
+        delete object;
+    }
+}

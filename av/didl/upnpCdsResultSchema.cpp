@@ -1,0 +1,58 @@
+// upnpCdsResultSchema: ContentDirectory properties and objects from the reader's events.
+#include "upnpCdsResultSchema.h"
+
+#include <new>
+
+#include "PplString.h"
+#include "UpnpAttributeList.h"
+#include "UpnpAvStatus.h"
+#include "UpnpCdsObjectBuilder.h"
+#include "UpnpCdsResult.h"
+
+const VaskXmlSchemaElement::nodeDesc upnpCdsResultSchema::m_aCdsDesc[3] = {
+    {NODE_ROOT, 0, "DIDL-Lite", VaskXmlSchemaElement::TYPE_ELEMENT, 1, 1, 1, 0},
+    {NODE_OBJECT, NODE_ROOT, nullptr, VaskXmlSchemaElement::TYPE_ELEMENT, 0, 1000, 1, 0},
+    {NODE_PROPERTY, NODE_OBJECT, nullptr, VaskXmlSchemaElement::TYPE_TEXT, 0, 256, 0, 0},
+};
+
+upnpCdsResultSchema::upnpCdsResultSchema(UpnpCdsResult* result, unsigned int textBufferSize)
+    : upnpAvResultSchema(result, m_aCdsDesc, 3, textBufferSize)
+{
+    setBuilder(new (std::nothrow) UpnpCdsObjectBuilder());
+}
+
+UpnpXmlAttributeList* upnpCdsResultSchema::createAttributes(const PplSaxAttrList& attributes)
+{
+    // The SAX list's lookups are not const, though they change nothing the caller sees.
+    return new (std::nothrow) UpnpAttributeListAdapterSax(const_cast<PplSaxAttrList&>(attributes));
+}
+
+int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text)
+{
+    // A text row's buffer is ours from here on; other rows pass none.
+    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
+    if (!m_initialised) {
+        delete[] owned;
+        return UPNP_AV_ERR_INVALID;
+    }
+    if (id == NODE_OBJECT) {
+        leaveObject();
+    } else if (id == NODE_PROPERTY) {
+        // Every list this reader makes is an UpnpAttributeList (createAttributes).
+        UpnpAttributeList* attributes = static_cast<UpnpAttributeList*>(takePendingAttributes());
+        char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
+        UpnpCdsProperty* property =
+            nameCopy != nullptr ? new (std::nothrow) UpnpCdsProperty(nameCopy, attributes, owned) : nullptr;
+        if (property == nullptr) {
+            // The property is lost; reading goes on.
+            delete[] nameCopy;
+            delete[] owned;
+            delete attributes;
+            return UPNP_AV_ERR_NO_MEMORY;
+        }
+        if (static_cast<UpnpCdsObjectBuilder*>(m_builder)->SetProperty(property) != UPNP_AV_OK) {
+            delete property;
+        }
+    }
+    return UPNP_AV_OK;
+}
