@@ -15,7 +15,7 @@ file(GLOB pirl_dms_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dms/*
 foreach(src ${pirl_dms_test_srcs})
   get_filename_component(name ${src} NAME_WE)
   set(exe dms_${name})
-  target_link_libraries(${exe} PRIVATE ${PIRL_JVM_LIBRARY} ${CMAKE_DL_LIBS})
+  target_link_libraries(${exe} PRIVATE ${PIRL_JVM_LIBRARY} ${CMAKE_DL_LIBS} EXPAT::EXPAT)
   set_target_properties(${exe} PROPERTIES BUILD_RPATH ${pirl_jvm_dir})
   add_dependencies(${exe} pirl_java pirl_java_tests pirl_test_plugin_complete pirl_test_plugin_nogetspec
                    pirl_test_plugin_initfails pirl_test_plugin_unterminated pirl_test_interposer)
