@@ -23,9 +23,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== thread sanitizer build (control points, GENA and SSDP on the network, media-server threads, JNI)"
 # Every control-point test, the module's GENA and SSDP network tests, the media server's
-# threaded tests (dispatcher, interface monitor and listener, control interface) and the JNI helpers in a VM;
-# only these are built.
-tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|bridge_(DlnaJniLastError|PirlJniUtil)Test)$'
+# threaded tests (dispatcher, interface monitor and listener, control interface), the JNI
+# helpers in a VM and the media query bridge and property source; only these are built.
+tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|bridge_(DlnaJniLastError|PirlJniUtil)Test|dms_(PirlDBWrapper|PirlProperty)Test)$'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")
