@@ -17,4 +17,11 @@ enum {
     UPNP_AV_ERR_NOT_INITIALISED = UPNP_ERR_NOT_INITIALISED, // storage missing (construction failed)
 };
 
+// ---- search: SearchCriteria parser (708, 501) ----
+// These are also the SOAP fault codes the ContentDirectory answers with.
+enum {
+    UPNP_CDS_SC_ERR_INVALID = 708,        // the text is outside the SearchCriteria language
+    UPNP_CDS_SC_ERR_TOO_MANY_NODES = 501, // the criteria needs more nodes than a parse may build
+};
+
 #endif

@@ -22,6 +22,10 @@ class UpnpAttributeListAdapterSax : public UpnpAttributeList
 {
   public:
     explicit UpnpAttributeListAdapterSax(PplSaxAttrList& attributes);
+
+    // Fills list with copies of every {name, value} of the SAX list (the SAX adapters of
+    // every dialect): 0, or non-zero for an unreadable entry or no memory.
+    static int CopyAll(UpnpXmlAttributeList& list, PplSaxAttrList& attributes);
 };
 
 #endif

@@ -37,6 +37,10 @@ class UpnpAvObject
     // The characters Serialize writes; with escaped, after one more XML escaping. -1 without
     // a tag.
     int64_t GetSerializedLength(bool escaped, const UpnpMmFilter* filter) const;
+    // The same with the properties in list order, whatever order the dialect's list writes
+    // (the X_StartWFD document writes its objects so).
+    int SerializeInListOrder(char** pos, unsigned long* remaining, const UpnpMmFilter* filter) const;
+    int64_t GetSerializedLengthInListOrder(bool escaped, const UpnpMmFilter* filter) const;
     void Print() const {}
 
   protected:
@@ -46,6 +50,10 @@ class UpnpAvObject
     UpnpAvPropertyList* m_properties;
 
   private:
+    int serializeElement(char** pos, unsigned long* remaining, const UpnpMmFilter* filter,
+                         bool listOrder) const;
+    int64_t elementLength(bool escaped, const UpnpMmFilter* filter, bool listOrder) const;
+
     UpnpAvObject(const UpnpAvObject&) = delete;
     UpnpAvObject& operator=(const UpnpAvObject&) = delete;
 };

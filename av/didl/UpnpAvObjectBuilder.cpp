@@ -82,3 +82,23 @@ void UpnpAvObjectBuilder::takePending(UpnpXmlAttributeList** attributes, UpnpAvP
     m_properties = nullptr;
     m_state = STATE_IDLE;
 }
+
+UpnpAvObject* UpnpAvObjectBuilder::finishObject(UpnpAvObject* object)
+{
+    if (m_state != STATE_BUILDING) {
+        delete object;
+        return nullptr;
+    }
+    if (object == nullptr) {
+        dropPending();
+        m_state = STATE_IDLE;
+        return nullptr;
+    }
+    UpnpXmlAttributeList* attributes = nullptr;
+    UpnpAvPropertyList* properties = nullptr;
+    takePending(&attributes, &properties);
+    // Both slots of a new object are free: these cannot fail.
+    object->setAttributes(attributes);
+    object->setProperties(properties);
+    return object;
+}

@@ -40,6 +40,10 @@ class UpnpAvObjectBuilder
     // Hands the pending lists over (the builder forgets them) and returns to idle.
     void takePending(UpnpXmlAttributeList** attributes, UpnpAvPropertyList** properties);
     void dropPending();
+    // GetObject's common end: a new object of the dialect (null when its allocation failed)
+    // takes the pending lists, or they are dropped; the builder is idle again either way.
+    // Null unless building (the object is then deleted).
+    UpnpAvObject* finishObject(UpnpAvObject* object);
 
     uint32_t m_state;
     UpnpXmlAttributeList* m_attributes;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "UpnpAvStatus.h"
+#include "UpnpCdsAttributeList.h"
 #include "UpnpDaUtil.h"
 #include "UpnpMmUtil.h"
 
@@ -102,4 +103,14 @@ int64_t UpnpAvProperty::elementLength(bool escaped, const UpnpMmFilter* filter) 
                4;
     }
     return 1 + nameLength + attributes + 1 + UpnpDaUtilGetEscapedXMLLength(value) + 2 + nameLength + 1;
+}
+
+bool UpnpAvProperty::filterNamesAttribute(const UpnpMmFilter* filter) const
+{
+    for (unsigned int i = 0; m_attributes != nullptr && i < m_attributes->GetLength(); ++i) {
+        if (UpnpCdsAttributeList::FilterMatchesKey(filter, m_name, m_attributes->GetName(i))) {
+            return true;
+        }
+    }
+    return false;
 }

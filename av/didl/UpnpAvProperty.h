@@ -5,6 +5,7 @@
 #define UPNP_AV_PROPERTY_H
 
 #include <cstdint>
+#include <new>
 
 #include "UpnpXmlAttributeList.h"
 #include "VaskString.h"
@@ -46,6 +47,28 @@ class UpnpAvProperty
     // the property name as tag. A property without a name appends nothing. The characters
     // appended; fewer than the text's length when memory ran out on the way.
     int serializeElement(VaskString& out, const UpnpMmFilter* filter) const;
+    // Whether the filter names one of this property's "name@attr" keys.
+    bool filterNamesAttribute(const UpnpMmFilter* filter) const;
+    // The dialects' copies: the other's attribute list as their list type L (null when it
+    // cannot be made whole), and a clone that is null unless complete.
+    template <class L> static UpnpXmlAttributeList* copyAttributes(const UpnpXmlAttributeList* list)
+    {
+        L* copy = new (std::nothrow) L(*static_cast<const L*>(list));
+        if (copy != nullptr && !copy->IsMemoryAllocated()) {
+            delete copy;
+            copy = nullptr;
+        }
+        return copy;
+    }
+    template <class P> static P* completeClone(const P& property)
+    {
+        P* copy = new (std::nothrow) P(property);
+        if (copy != nullptr && !copy->IsMemoryAllocated()) {
+            delete copy;
+            copy = nullptr;
+        }
+        return copy;
+    }
     int64_t elementLength(bool escaped, const UpnpMmFilter* filter) const;
 
     char* m_name;

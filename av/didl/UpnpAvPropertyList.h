@@ -22,6 +22,8 @@ class UpnpAvPropertyList : public UpnpArray
     // deletes every property it holds and becomes invalid; p stays the caller's.
     int Push(UpnpAvProperty* p);
     UpnpAvProperty* Get(unsigned int i) const;
+    // So that Get(0) is not ambiguous with the name lookup; null for a negative index.
+    UpnpAvProperty* Get(int i) const { return i >= 0 ? Get(static_cast<unsigned int>(i)) : nullptr; }
     // The n-th property (from 0) of that name; entries without a name are skipped.
     UpnpAvProperty* Get(const char* name, unsigned int n) const;
     unsigned int GetNumOf(const char* name) const;

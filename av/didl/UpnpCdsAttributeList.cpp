@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "PplConsole.h"
 #include "UpnpAvStatus.h"
 #include "UpnpMmFilter.h"
 
@@ -37,8 +36,19 @@ bool UpnpCdsAttributeList::FilterMatchesKey(const UpnpMmFilter* filter, const ch
     if (filter == nullptr || name == nullptr) {
         return false;
     }
+    // Written out by hand: this runs for every attribute of every object written.
     char key[KEY_BUFFER_SIZE];
-    PplSnPrintf(key, sizeof key, "%s@%s", tag != nullptr ? tag : "", name);
+    size_t n = 0;
+    for (const char* p = tag != nullptr ? tag : ""; *p != '\0' && n < sizeof key - 1; ++p) {
+        key[n++] = *p;
+    }
+    if (n < sizeof key - 1) {
+        key[n++] = '@';
+    }
+    for (const char* p = name; *p != '\0' && n < sizeof key - 1; ++p) {
+        key[n++] = *p;
+    }
+    key[n] = '\0';
     return filter->IsIncluded(key);
 }
 

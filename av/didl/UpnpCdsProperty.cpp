@@ -2,7 +2,6 @@
 #include "UpnpCdsProperty.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "UpnpMmFilter.h"
@@ -17,25 +16,14 @@ UpnpCdsProperty::UpnpCdsProperty(const UpnpCdsProperty& other)
 {
     if (other.m_attributes != nullptr) {
         m_attributeCopyFlags |= COPIED_ATTRIBUTES;
-        // The base list type has no virtual copy; a ContentDirectory property's list is
-        // always an UpnpAttributeList (its constructor takes nothing else).
-        UpnpAttributeList* copy =
-            new (std::nothrow) UpnpAttributeList(*static_cast<const UpnpAttributeList*>(other.m_attributes));
-        if (copy != nullptr && !copy->IsMemoryAllocated()) {
-            delete copy;
-            copy = nullptr;
-        }
-        m_attributes = copy;
+        // The list type is the dialect's (its constructor takes nothing else).
+        m_attributes = copyAttributes<UpnpAttributeList>(other.m_attributes);
     }
 }
 
 UpnpCdsProperty* UpnpCdsProperty::Clone() const
 {
-    std::unique_ptr<UpnpCdsProperty> copy(new (std::nothrow) UpnpCdsProperty(*this));
-    if (copy == nullptr || !copy->IsMemoryAllocated()) {
-        return nullptr;
-    }
-    return copy.release();
+    return completeClone(*this);
 }
 
 bool UpnpCdsProperty::IsMemoryAllocated() const
@@ -53,14 +41,7 @@ bool UpnpCdsProperty::isSerialize(const UpnpMmFilter* filter) const
         strcmp(m_name, "upnp:class") == 0) {
         return true;
     }
-    if (m_attributes != nullptr) {
-        for (unsigned int i = 0; i < m_attributes->GetLength(); ++i) {
-            if (UpnpCdsAttributeList::FilterMatchesKey(filter, m_name, m_attributes->GetName(i))) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return filterNamesAttribute(filter);
 }
 
 int UpnpCdsProperty::Serialize(VaskString& out, const UpnpMmFilter* filter) const

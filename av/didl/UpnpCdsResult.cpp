@@ -5,7 +5,6 @@
 #include <new>
 
 #include "UpnpAvStatus.h"
-#include "VaskXmlSchemaParser.h"
 #include "upnpCdsResultSchema.h"
 
 const char* const UpnpCdsResult::HEADER = "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
@@ -28,21 +27,8 @@ UpnpCdsResult::UpnpCdsResult(const char* text) : UpnpAvResult(text)
 int UpnpCdsResult::Parse(const char* text)
 {
     // Every object this document holds is a ContentDirectory object; so are the reader's.
-    std::unique_ptr<VaskXmlSchemaParser> parser(new (std::nothrow) VaskXmlSchemaParser());
     std::unique_ptr<upnpCdsResultSchema> schema(new (std::nothrow) upnpCdsResultSchema(this, 127));
-    int status = UPNP_AV_OK;
-    if (parser == nullptr || schema == nullptr || !schema->IsMemoryAllocated()) {
-        status = UPNP_AV_ERR_NO_MEMORY;
-    } else if (schema->IsAborted()) {
-        status = schema->GetStatus();
-    } else {
-        parser->SetSchema(schema.get());
-        status = parser->Parse(text);
-        // An aborted read is the reader's status, whatever the parser made of the stop.
-        if (schema->IsAborted() || status == UPNP_AV_OK) {
-            status = schema->GetStatus();
-        }
-    }
+    int status = schema != nullptr ? schema->Read(text) : static_cast<int>(UPNP_AV_ERR_NO_MEMORY);
     m_status = static_cast<uint32_t>(status);
     return status;
 }

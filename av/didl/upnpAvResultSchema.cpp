@@ -1,7 +1,12 @@
 // upnpAvResultSchema: attributes and object hand-over common to the AV document readers.
 #include "upnpAvResultSchema.h"
 
+#include <memory>
+#include <new>
+
+#include "PplString.h"
 #include "UpnpAvStatus.h"
+#include "VaskXmlSchemaParser.h"
 
 const char* const upnpAvResultSchema::AV_NAMESPACE = "urn:schemas-tavo-com:av";
 
@@ -49,8 +54,10 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
     if (attributes != nullptr && attributes->Length() > 0) {
         list = createAttributes(*attributes);
         if (list == nullptr || !list->IsMemoryAllocated()) {
+            // Dropping them would pass a damaged object off as read.
             delete list;
-            return UPNP_AV_ERR_NO_MEMORY; // attributes dropped, the element left alone
+            Abort(UPNP_AV_ERR_NO_MEMORY);
+            return UPNP_AV_ERR_NO_MEMORY;
         }
     }
     switch (id) {
@@ -61,6 +68,7 @@ int upnpAvResultSchema::EnterElement(int id, const char* /*name*/, PplSaxAttrLis
         m_builder->StartConstruction();
         if (list != nullptr && m_builder->SetObjectAttribute(list) != UPNP_AV_OK) {
             delete list;
+            Abort(UPNP_AV_ERR_NO_MEMORY);
         }
         break;
     default:
@@ -81,4 +89,43 @@ void upnpAvResultSchema::leaveObject()
     if (m_result == nullptr || m_result->AddObject(object) != UPNP_AV_OK) {
         delete object;
     }
+}
+
+void upnpAvResultSchema::leaveProperty(const char* name, char* text, PropertyFactory create)
+{
+    UpnpXmlAttributeList* attributes = takePendingAttributes();
+    char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
+    UpnpAvProperty* property = nameCopy != nullptr ? create(nameCopy, attributes, text) : nullptr;
+    if (property == nullptr) {
+        delete[] nameCopy;
+        delete[] text;
+        delete attributes;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+        return;
+    }
+    if (m_builder->SetProperty(property) != UPNP_AV_OK) {
+        delete property;
+        Abort(UPNP_AV_ERR_NO_MEMORY);
+    }
+}
+
+int upnpAvResultSchema::Read(const char* text)
+{
+    if (!IsMemoryAllocated()) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    if (IsAborted()) {
+        return GetStatus();
+    }
+    std::unique_ptr<VaskXmlSchemaParser> parser(new (std::nothrow) VaskXmlSchemaParser());
+    if (parser == nullptr) {
+        return UPNP_AV_ERR_NO_MEMORY;
+    }
+    parser->SetSchema(this);
+    int status = parser->Parse(text);
+    // An aborted read is the reader's status, whatever the parser made of the stop.
+    if (IsAborted() || status == UPNP_AV_OK) {
+        status = GetStatus();
+    }
+    return status;
 }

@@ -30,12 +30,22 @@ class upnpAvResultSchema : public VaskXmlSchema
     // A new list of the element's attributes (copies), or null.
     virtual UpnpXmlAttributeList* createAttributes(const PplSaxAttrList& attributes) = 0;
 
+    // One read of the whole text into the result: 0, 2002 (no memory, or the read aborted),
+    // 2003 or 22xx. An aborted read gives the reader's status whatever the parser made of it.
+    int Read(const char* text);
+
   protected:
     // The builder is owned from here on; null leaves the reader uninitialised and aborted.
     void setBuilder(UpnpAvObjectBuilder* builder);
     // An object's end tag: the built object into the result (the first ones that fit), or
     // the read aborted with 2002 when no object was started for it.
     void leaveObject();
+    // A property's end tag: the dialect's property made by create from a copy of the name,
+    // the pending attributes and the text (all taken), handed to the builder. The read is
+    // aborted with 2002 when memory runs out, so that no object is passed off with a
+    // property missing.
+    typedef UpnpAvProperty* (*PropertyFactory)(char* name, UpnpXmlAttributeList* attributes, char* text);
+    void leaveProperty(const char* name, char* text, PropertyFactory create);
     // The pending attributes of the open property, handed over (the reader forgets them).
     UpnpXmlAttributeList* takePendingAttributes();
 

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "PplString.h"
 #include "UpnpAttributeList.h"
 #include "UpnpAvStatus.h"
 #include "UpnpCdsObjectBuilder.h"
@@ -27,6 +26,17 @@ UpnpXmlAttributeList* upnpCdsResultSchema::createAttributes(const PplSaxAttrList
     return new (std::nothrow) UpnpAttributeListAdapterSax(const_cast<PplSaxAttrList&>(attributes));
 }
 
+namespace
+{
+
+UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, char* text)
+{
+    // Every list this reader makes is an UpnpAttributeList (createAttributes).
+    return new (std::nothrow) UpnpCdsProperty(name, static_cast<UpnpAttributeList*>(attributes), text);
+}
+
+} // namespace
+
 int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text)
 {
     // A text row's buffer is ours from here on; other rows pass none.
@@ -38,21 +48,7 @@ int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text
     if (id == NODE_OBJECT) {
         leaveObject();
     } else if (id == NODE_PROPERTY) {
-        // Every list this reader makes is an UpnpAttributeList (createAttributes).
-        UpnpAttributeList* attributes = static_cast<UpnpAttributeList*>(takePendingAttributes());
-        char* nameCopy = name != nullptr ? PplStrDup(name) : nullptr;
-        UpnpCdsProperty* property =
-            nameCopy != nullptr ? new (std::nothrow) UpnpCdsProperty(nameCopy, attributes, owned) : nullptr;
-        if (property == nullptr) {
-            // The property is lost; reading goes on.
-            delete[] nameCopy;
-            delete[] owned;
-            delete attributes;
-            return UPNP_AV_ERR_NO_MEMORY;
-        }
-        if (static_cast<UpnpCdsObjectBuilder*>(m_builder)->SetProperty(property) != UPNP_AV_OK) {
-            delete property;
-        }
+        leaveProperty(name, owned, createProperty);
     }
     return UPNP_AV_OK;
 }

@@ -36,6 +36,24 @@ const char* xmlEntity(char c)
     }
 }
 
+// The length of c's XML form: its entity's, or 1. The length counts run over every text
+// the AV writers emit, so they avoid the entity lookup.
+unsigned int xmlLength(char c)
+{
+    switch (c) {
+    case '<':
+    case '>':
+        return 4;
+    case '&':
+        return 5;
+    case '\'':
+    case '"':
+        return 6;
+    default:
+        return 1;
+    }
+}
+
 // How many input bytes the escape sequence at p takes and which character it gives; 0
 // when p starts no known sequence.
 typedef size_t (*Decoder)(const char* p, char* c);
@@ -219,8 +237,7 @@ unsigned int UpnpDaUtilGetEscapedXMLLength(const char* in)
     }
     uint64_t length = 0;
     for (const char* p = in; *p != '\0'; ++p) {
-        const char* entity = xmlEntity(*p);
-        length += entity != nullptr ? strlen(entity) : 1;
+        length += xmlLength(*p);
         if (length >= UINT_MAX) {
             return UINT_MAX;
         }
@@ -235,9 +252,9 @@ unsigned int UpnpDaUtilGetDoublyEscapedXMLLength(const char* in)
     }
     uint64_t length = 0;
     for (const char* p = in; *p != '\0'; ++p) {
-        const char* entity = xmlEntity(*p);
+        unsigned int once = xmlLength(*p);
         // "&amp;" for the entity's own '&'.
-        length += entity != nullptr ? strlen(entity) + 4 : 1;
+        length += once == 1 ? 1 : once + 4;
         if (length >= UINT_MAX) {
             return UINT_MAX;
         }
