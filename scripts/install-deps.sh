@@ -24,3 +24,8 @@ done
 echo "installing:$missing"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+# The tests run their own media server inside a private namespace; the package's system
+# service must not announce itself on the host's network.
+case " $missing " in
+*" minidlna "*) $SUDO sh -c 'systemctl disable --now minidlna 2>/dev/null || service minidlna stop 2>/dev/null || true' ;;
+esac
