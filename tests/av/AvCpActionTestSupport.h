@@ -5,7 +5,6 @@
 #define AV_CP_ACTION_TEST_SUPPORT_H
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,14 +76,25 @@ inline Args ArgsOf(const std::string& body, const std::string& action)
     }
     size_t end = body.rfind("</", close);
     std::string inner = body.substr(start + 1, end - start - 1);
-    std::regex element("<([A-Za-z_]+)>([^<]*)</\\1>|<([A-Za-z_]+)/>");
-    for (auto it = std::sregex_iterator(inner.begin(), inner.end(), element); it != std::sregex_iterator();
-         ++it) {
-        if ((*it)[1].matched) {
-            args.push_back({(*it)[1].str(), didltest::deescapeOnce((*it)[2].str())});
-        } else {
-            args.push_back({(*it)[3].str(), ""});
+    // Elements <Name>text</Name> or <Name/>; argument texts are escaped, so hold no "<".
+    size_t pos = 0;
+    while ((pos = inner.find('<', pos)) != std::string::npos) {
+        size_t close = inner.find('>', pos);
+        if (close == std::string::npos) {
+            break;
         }
+        std::string name = inner.substr(pos + 1, close - pos - 1);
+        if (!name.empty() && name.back() == '/') {
+            args.push_back({name.substr(0, name.size() - 1), ""});
+            pos = close + 1;
+            continue;
+        }
+        size_t end = inner.find("</" + name + ">", close);
+        if (end == std::string::npos) {
+            break;
+        }
+        args.push_back({name, didltest::deescapeOnce(inner.substr(close + 1, end - close - 1))});
+        pos = end + name.size() + 3;
     }
     return args;
 }
