@@ -7,7 +7,9 @@
 
 enum { UPNP_AV_ERRNO_UNKNOWN = 22 }; // the module error number of an unknown text or value
 
-enum UpnpCdsBrowseFlag { UPNP_CDS_BROWSE_METADATA = 0, UPNP_CDS_BROWSE_DIRECT_CHILDREN = 1 };
+// A fixed underlying type: callers pass flags from outside, and any int must be a value the
+// conversion can refuse.
+enum UpnpCdsBrowseFlag : int { UPNP_CDS_BROWSE_METADATA = 0, UPNP_CDS_BROWSE_DIRECT_CHILDREN = 1 };
 
 enum UpnpCdsWriteStatus {
     UPNP_CDS_WRITE_WRITABLE = 0,
