@@ -19,7 +19,7 @@ enum UpnpCdsWriteStatus {
     UPNP_CDS_WRITE_MIXED = 4,
 };
 
-enum UpnpCmsDirection { UPNP_CMS_OUTPUT = 0, UPNP_CMS_INPUT = 1 };
+enum UpnpCmsDirection : int { UPNP_CMS_OUTPUT = 0, UPNP_CMS_INPUT = 1 };
 
 enum UpnpCmsConnectionStatus {
     UPNP_CMS_STATUS_OK = 0,
@@ -47,7 +47,7 @@ enum UpnpAvtRecordMediumWriteStatus {
     UPNP_AVT_MEDIUM_NOT_IMPLEMENTED = 4,
 };
 
-enum UpnpAvtSeekMode {
+enum UpnpAvtSeekMode : int {
     UPNP_AVT_SEEK_TRACK_NR = 0,
     UPNP_AVT_SEEK_ABS_TIME = 1,
     UPNP_AVT_SEEK_REL_TIME = 2,
