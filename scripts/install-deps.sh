@@ -24,9 +24,19 @@ done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
-# The tests run their own media server inside a private namespace; the package's system
-# service must not announce itself on the host's network.
+# The tests run their own media server (minidlna) inside a private namespace: the package's
+# system service must never start and announce itself on the host's network, not even during
+# the install, so services are kept from starting while it runs.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+    $SUDO sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+    own_policy=1
+fi
+rc=0
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing || rc=$?
+[ -n "$own_policy" ] && $SUDO rm -f "$policy"
 case " $missing " in
 *" minidlna "*) $SUDO sh -c 'systemctl disable --now minidlna 2>/dev/null || service minidlna stop 2>/dev/null || true' ;;
 esac
+exit $rc
