@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "UpnpArgument.h"
+#include "UpnpConnectionManager.h"
 #include "UpnpContentDirectory.h"
+#include "UpnpMediaServer.h"
+#include "UpnpXScheduledRecording.h"
 
 namespace avsvc
 {
@@ -149,6 +152,52 @@ class TestCds : public UpnpContentDirectory
 
     std::mutex m_mutex;
     Query m_last;
+};
+
+inline std::string MediaServerDescription()
+{
+    auto service = [](const char* type, const char* id, const char* scpd, const char* control,
+                      const char* event) {
+        return std::string("<service><serviceType>") + type + "</serviceType><serviceId>" + id +
+               "</serviceId><SCPDURL>" + scpd + "</SCPDURL><controlURL>" + control +
+               "</controlURL><eventSubURL>" + event + "</eventSubURL></service>";
+    };
+    return std::string("<?xml version=\"1.0\"?>\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+                       "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+                       "<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType>"
+                       "<friendlyName>pirl test media server</friendlyName><manufacturer>pirl</manufacturer>"
+                       "<modelName>test</modelName><UDN>uuid:2f0c7a51-4b6e-4d1a-9c3e-5a6b7c8d9e0f</UDN>"
+                       "<serviceList>") +
+           service(UpnpContentDirectory::m_SERVICE_TYPE, "urn:upnp-org:serviceId:ContentDirectory",
+                   "/upnp/scpd/ContentDirectory.xml", UpnpContentDirectory::m_CONTROL_URL,
+                   UpnpContentDirectory::m_EVENT_SUB_URL) +
+           service(UpnpConnectionManager::m_SERVICE_TYPE, "urn:upnp-org:serviceId:ConnectionManager",
+                   "/upnp/scpd/ConnectionManager.xml", UpnpConnectionManager::m_CONTROL_URL,
+                   UpnpConnectionManager::m_EVENT_SUB_URL) +
+           service(UpnpXScheduledRecording::m_SERVICE_TYPE, "urn:xsrs-org:serviceId:X_ScheduledRecording",
+                   "/xsrs/scpd/XScheduledRecording.xml", UpnpXScheduledRecording::m_CONTROL_URL,
+                   UpnpXScheduledRecording::m_EVENT_SUB_URL) +
+           "</serviceList></device></root>\n";
+}
+
+// The fixture MediaServer: a TestCds, the default ConnectionManager and the scheduled
+// recording on its defaults, on the standard paths.
+class TestMediaServer : public UpnpMediaServer
+{
+  public:
+    TestMediaServer(const char* ip, const char* port, const char* description)
+        : UpnpMediaServer(ip, port, nullptr, "/upnp/desc.xml", description, nullptr)
+    {
+        m_pContentDirectory = new TestCds();
+        m_pConnectionManager = new UpnpConnectionManager(UpnpConnectionManager::m_CONTROL_URL,
+                                                         UpnpConnectionManager::m_EVENT_SUB_URL);
+        m_pThirdService = new UpnpXScheduledRecording(
+            UpnpXScheduledRecording::m_CONTROL_URL, UpnpXScheduledRecording::m_EVENT_SUB_URL,
+            UpnpXSrsHandleActionRequest, UpnpXSrsHandleSubscriptionRequest);
+    }
+    TestCds* Cds() { return static_cast<TestCds*>(m_pContentDirectory); }
+    UpnpConnectionManager* Cms() { return m_pConnectionManager; }
+    UpnpService* XSrs() { return m_pThirdService; }
 };
 
 } // namespace avsvc
