@@ -25,7 +25,7 @@ echo "== thread sanitizer build (control points, GENA and SSDP on the network, m
 # Every control-point test, the module's GENA and SSDP network tests and the media server's
 # threaded tests (dispatcher, interface monitor and listener, control interface), and the AV
 # search parser and argument conversions; only these are built.
-tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter)Test)$'
+tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpAvServiceNet|UpnpAvServiceHandler)Test)$'
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")
