@@ -11,7 +11,7 @@ const char* vaskLockRankName(VaskLockRank rank)
     static const char* const names[VASK_LOCK_RANK_COUNT] = {
         "none",         "nac-table",     "nac-listener",      "device-list", "device-list-listener",
         "gena-manager", "gena-cp-table", "gena-subscription", "pending",     "executor",
-        "queue",
+        "queue",        "cds-service",   "upload-list",       "database",    "query-bridge",
     };
     return rank > VASK_LOCK_RANK_NONE && rank < VASK_LOCK_RANK_COUNT ? names[rank] : names[0];
 }

@@ -19,6 +19,11 @@ enum VaskLockRank {
     VASK_LOCK_RANK_CCL_PENDING,              // the control point's pending commands
     VASK_LOCK_RANK_CCL_EXECUTOR,             // a command or GENA executor
     VASK_LOCK_RANK_CCL_QUEUE,                // an executor's queue
+    // The media server's, in the order a CDS action takes them.
+    VASK_LOCK_RANK_IMS_CDS_SERVICE,  // the ContentDirectory service mutex
+    VASK_LOCK_RANK_IMS_UPLOAD_LIST,  // the upload mediator's list
+    VASK_LOCK_RANK_IMS_DATABASE,     // the media database
+    VASK_LOCK_RANK_IMS_QUERY_BRIDGE, // the Java media query bridge
     VASK_LOCK_RANK_COUNT
 };
 

@@ -1,8 +1,6 @@
 // The polymorphic mutex over the platform mutex.
 #include "VaskMutex.h"
 
-#if PIRL_LOCK_RANK
-
 VaskMutex::VaskMutex() : m_rank(VASK_LOCK_RANK_NONE), m_name(nullptr)
 {
     PplMutexInit(&m_mutex);
@@ -12,20 +10,6 @@ VaskMutex::VaskMutex(VaskLockRank rank, const char* name) : m_rank(rank), m_name
 {
     PplMutexInit(&m_mutex);
 }
-
-#else
-
-VaskMutex::VaskMutex()
-{
-    PplMutexInit(&m_mutex);
-}
-
-VaskMutex::VaskMutex(VaskLockRank, const char*)
-{
-    PplMutexInit(&m_mutex);
-}
-
-#endif
 
 VaskMutex::~VaskMutex()
 {

@@ -12,7 +12,7 @@ class VaskMutex
   public:
     VaskMutex();
     // A ranked mutex: with PIRL_LOCK_RANK every Lock checks the order (VaskLockRank.h);
-    // without it the rank and the name are dropped. The name must outlive the mutex.
+    // without it the rank and the name are kept but not used. The name must outlive the mutex.
     VaskMutex(VaskLockRank rank, const char* name);
     virtual ~VaskMutex();
 
@@ -26,11 +26,11 @@ class VaskMutex
     VaskMutex& operator=(const VaskMutex&) = delete;
 
   private:
+    // The same members in every build: code built without the option may use a library built
+    // with it, and the other way round.
     PplMutex m_mutex;
-#if PIRL_LOCK_RANK
     VaskLockRank m_rank;
     const char* m_name;
-#endif
 };
 
 // Scoped holder of a VaskMutex (locks through the virtual interface).

@@ -40,6 +40,8 @@ enum {
 
     // XML seen from the base library: 2200 + (10100..10135 - 10100).
     VASK_ERR_XML_FIRST = 2200,
+    VASK_ERR_XML_DOCTYPE = 2233,  // a document type declaration where none may be
+    VASK_ERR_XML_TOO_DEEP = 2234, // nesting past the schema reader's depth bound
     VASK_ERR_XML_LAST = 2235,
 };
 

@@ -68,6 +68,15 @@ VaskXmlSchemaElement* VaskXmlSchemaElement::GetChildSchema(unsigned int index) c
 
 int VaskXmlSchemaElement::AddChildSchema(VaskXmlSchemaElement* child)
 {
+    int result = LinkChildSchema(child);
+    if (result == VASK_OK) {
+        child->setParent(this);
+    }
+    return result;
+}
+
+int VaskXmlSchemaElement::LinkChildSchema(VaskXmlSchemaElement* child)
+{
     if (!m_children) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -75,7 +84,6 @@ int VaskXmlSchemaElement::AddChildSchema(VaskXmlSchemaElement* child)
         return VASK_ERR_FAILURE;
     }
     m_children[m_childCount++] = child;
-    child->setParent(this);
     return VASK_OK;
 }
 

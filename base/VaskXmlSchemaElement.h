@@ -58,6 +58,9 @@ class VaskXmlSchemaElement
     unsigned int GetChildCapacity() const { return m_childCapacity; }
     // False when the name copy or the child array could not be allocated.
     bool IsMemoryAllocated() const;
+    // Links a child without making this node its parent (same results as AddChildSchema):
+    // the reader's document holder over a tree that other readers share.
+    int LinkChildSchema(VaskXmlSchemaElement* child);
     // Unlinks every child (the children are not touched).
     void ClearChildSchema() { m_childCount = 0; }
     void Print(int indent) const;

@@ -76,7 +76,7 @@ VaskXmlSchemaHandler::VaskXmlSchemaHandler(unsigned int textSize)
       m_maxDepth(MAX_DEPTH), m_skip(0), m_prefix(VaskString::NONE), m_uri(VaskString::NONE),
       m_xmlnsName(VaskString::NONE), m_nsStack(new (std::nothrow) NSStack()),
       m_schemaStack(new (std::nothrow) SchemaStack()), m_aborted(false), m_abortStatus(VASK_OK),
-      m_saxParser(nullptr), m_filtered(nullptr)
+      m_documentError(VASK_OK), m_saxParser(nullptr), m_filtered(nullptr)
 {
     if (!IsMemoryAllocated()) {
         Abort(VASK_ERR_NO_MEMORY);
@@ -239,6 +239,7 @@ int VaskXmlSchemaHandler::getNameSpaceStatus(PplSaxAttrList* attributes)
 
 PplStatus VaskXmlSchemaHandler::StartDocument(void*)
 {
+    m_documentError = VASK_OK;
     if (m_aborted) {
         return 0;
     }
@@ -252,11 +253,12 @@ PplStatus VaskXmlSchemaHandler::StartDocument(void*)
     }
     if (m_holder.GetChildSchema(0) != root) {
         m_holder.ClearChildSchema();
-        if (m_holder.AddChildSchema(root) != VASK_OK) {
+        // The holder is not a schema row, and the tree may be shared: the root is not
+        // touched.
+        if (m_holder.LinkChildSchema(root) != VASK_OK) {
             Abort(VASK_ERR_NO_MEMORY);
             return 0;
         }
-        root->setParent(nullptr); // the holder is not a schema row
     }
     m_current = &m_holder;
     m_nsStack->Clear();
@@ -268,10 +270,16 @@ PplStatus VaskXmlSchemaHandler::StartDocument(void*)
 PplStatus VaskXmlSchemaHandler::StartElement(void*, const char* name, unsigned long nameLength,
                                              PplSaxAttrList* attrs)
 {
-    if (m_aborted || !m_current) {
+    if (m_aborted || m_documentError != VASK_OK || !m_current) {
         return 0;
     }
     if (++m_depth > m_maxDepth) {
+        // Reading on would let the parser's own tag stack grow with the input: the whole
+        // document is refused, skipped subtrees included.
+        m_documentError = VASK_ERR_XML_TOO_DEEP;
+        if (m_saxParser) {
+            m_saxParser->Stop(PPL_STATUS_XML_TOO_DEEP);
+        }
         return 0;
     }
     if (m_skip != 0) {
@@ -464,7 +472,7 @@ void VaskXmlSchemaHandler::AppendText(const char* text, size_t length)
 
 PplStatus VaskXmlSchemaHandler::Characters(void*, const char* text, int length)
 {
-    if (m_aborted || m_depth > m_maxDepth || !m_current ||
+    if (m_aborted || m_documentError != VASK_OK || !m_current ||
         m_current->GetType() != VaskXmlSchemaElement::TYPE_TEXT || !text || length <= 0) {
         return 0;
     }
@@ -474,12 +482,10 @@ PplStatus VaskXmlSchemaHandler::Characters(void*, const char* text, int length)
 
 PplStatus VaskXmlSchemaHandler::EndElement(void*, const char* name, unsigned long nameLength)
 {
-    if (m_aborted) {
+    if (m_aborted || m_documentError != VASK_OK) {
         return 0;
     }
-    if (m_depth-- > m_maxDepth) {
-        return 0;
-    }
+    --m_depth;
     if (m_skip != 0) {
         --m_skip;
         return 0;

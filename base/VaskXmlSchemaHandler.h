@@ -20,7 +20,7 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
 {
   public:
     enum {
-        MAX_DEPTH = 100,          // deeper elements are ignored
+        MAX_DEPTH = 100,          // a deeper element ends the document with VASK_ERR_XML_TOO_DEEP
         MAX_TEXT_LENGTH = 204800, // characters kept of one element's text
         NS_BOUND = 1,             // the registered prefix is bound to the registered URI
         NS_UNBOUND = 2,           // it is not (another URI, or not declared)
@@ -96,6 +96,9 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
     // Null for a null name, "" without a colon, else the part before the first colon.
     void getPrefix(const char* qualifiedName, VaskString& out) const;
     bool IsAborted() const { return m_aborted; }
+    // What ended the current or last document early (VASK_ERR_XML_TOO_DEEP), else 0.
+    // Unlike Abort, it holds for one document only.
+    int GetDocumentError() const { return m_documentError; }
 
   protected:
     // Ends the reading: every later callback does nothing, the status is kept for the
@@ -145,6 +148,7 @@ class VaskXmlSchemaHandler : public PplSaxDocumentHandler
     SchemaStack* m_schemaStack;
     bool m_aborted;
     int m_abortStatus;
+    int m_documentError;            // this document's own stop, cleared by StartDocument
     PplSaxParser* m_saxParser;      // the parser running this handler, set by VaskXmlSchemaParser
     PplSaxAttrListImpl* m_filtered; // the filtered attribute list, refilled for every matched element
 };

@@ -30,10 +30,14 @@ int VaskXmlSchemaParser::Parse(const char* text)
     parser->SetHandler(m_schema);
     // The reader keeps no attribute list past its callbacks: one list serves every element.
     parser->SetAttributeListReuse(true);
+    parser->SetDoctypeRefused(m_doctypeRefused);
     // The schema's Abort stops this parser.
     m_schema->m_saxParser = parser;
     PplStatus status = parser->Parse(text, strlen(text), true);
     m_schema->m_saxParser = nullptr;
     delete parser;
+    if (m_schema->GetDocumentError() != VASK_OK) {
+        return m_schema->GetDocumentError();
+    }
     return VaskXmlUtil::GetStatusCode(status);
 }

@@ -1,9 +1,9 @@
-// Discovery through the whole application control point: the time from the first NOTIFY to
-// every simulated device being active in the device list, and the process's peak resident
-// memory, for several sizes up to the 128-record pool. The devices are one small HTTP
-// server serving a description and an SCPD per UDN (root devices only), announced by NOTIFY
-// on lo. The process moves into a private network namespace of its own first; where none
-// can be made the benchmark does not run (it multicasts).
+// Discovery through the whole application control point: the time from the first NOTIFY, or
+// from the start's search, to every simulated device being active in the device list, and
+// the process's peak resident memory. The devices (root devices only, one HTTP server for
+// all, one SSDP responder) are simulated in this process on lo. The process moves into a
+// private network namespace of its own first; where none can be made the benchmark does
+// not run (it multicasts).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -34,6 +34,7 @@
 #include "CclNacImpl.h"
 #include "CclRejectedExecutionListener.h"
 #include "CclThreadPoolExecutor.h"
+#include "PirlSimulatedDevices.h"
 #include "UpnpCpSsdpInfo.h"
 #include "UpnpGenericCP.h"
 #include "UpnpGenericCPDaemon.h"
@@ -41,8 +42,6 @@
 
 namespace
 {
-
-const char kType[] = "urn:schemas-upnp-org:device:MediaRenderer:1";
 
 bool enterPrivateNamespace()
 {
@@ -65,102 +64,6 @@ bool enterPrivateNamespace()
     }
     return state == 1;
 }
-
-std::string description(const std::string& udn)
-{
-    return "<?xml version=\"1.0\"?><root "
-           "xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><major>1</major>"
-           "<minor>0</minor></specVersion><device><deviceType>" +
-           std::string(kType) + "</deviceType><friendlyName>bench " + udn +
-           "</friendlyName><manufacturer>pirl</manufacturer><modelName>bench</modelName><UDN>" + udn +
-           "</UDN><serviceList><service><serviceType>urn:schemas-upnp-org:service:RenderingControl:1</"
-           "serviceType>"
-           "<serviceId>urn:upnp-org:serviceId:RC</serviceId><SCPDURL>/scpd.xml</SCPDURL><controlURL>/ctl</"
-           "controlURL>"
-           "<eventSubURL>/evt</eventSubURL></service></serviceList></device></root>";
-}
-
-const char kScpd[] =
-    "<?xml version=\"1.0\"?><scpd xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1"
-    "</major><minor>0</minor></specVersion><actionList><action><name>GetVolume</name></action>"
-    "</actionList><serviceStateTable><stateVariable sendEvents=\"no\"><name>Volume</name>"
-    "<dataType>ui2</dataType></stateVariable></serviceStateTable></scpd>";
-
-// The simulated devices' HTTP server: /d/<udn>.xml and /scpd.xml, one answer per connection.
-class DeviceServer
-{
-  public:
-    DeviceServer()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        listen(m_fd, 256);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~DeviceServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_fd);
-    }
-    int Port() const { return m_port; }
-
-  private:
-    void run()
-    {
-        while (!m_stop.load()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 50) != 1) {
-                continue;
-            }
-            int c = accept(m_fd, nullptr, nullptr);
-            if (c < 0) {
-                continue;
-            }
-            std::string head;
-            char buf[2048];
-            for (int i = 0; i < 100 && head.find("\r\n\r\n") == std::string::npos; ++i) {
-                pollfd q{c, POLLIN, 0};
-                if (poll(&q, 1, 100) != 1) {
-                    continue;
-                }
-                ssize_t n = read(c, buf, sizeof buf);
-                if (n <= 0) {
-                    break;
-                }
-                head.append(buf, static_cast<size_t>(n));
-            }
-            size_t sp = head.find(' ');
-            size_t sp2 = sp == std::string::npos ? sp : head.find(' ', sp + 1);
-            std::string path = sp2 == std::string::npos ? "" : head.substr(sp + 1, sp2 - sp - 1);
-            std::string body;
-            if (path == "/scpd.xml") {
-                body = kScpd;
-            } else if (path.compare(0, 3, "/d/") == 0 && path.size() > 7) {
-                body = description(path.substr(3, path.size() - 7));
-            }
-            std::string answer =
-                body.empty() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-                             : "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            (void)!write(c, answer.data(), answer.size());
-            close(c);
-        }
-    }
-
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class BenchControlPoint : public CclControlPoint
 {
@@ -198,6 +101,70 @@ int activeCount(CclControlPoint& cp, CclDeviceList& list)
     return n;
 }
 
+// The control point as the application builds it: four advertisement workers.
+struct Stack {
+    Stack()
+        : threads(-1, -1), nac(128, 128, 64), advQueue(128, 4), msQueue(16, 4),
+          adv(advQueue, threads, &rejections), ms(msQueue, threads, &rejections),
+          generic(new UpnpGenericCP(true)), list(128)
+    {
+        adv.Start(4, 4, 0);
+        ms.Start(1, 1, 0);
+        generic->SetEventPort(40500);
+        cp.reset(new BenchControlPoint(*generic, nac, list, adv, ms, 128));
+    }
+    ~Stack()
+    {
+        generic->Stop();
+        cp.reset();
+        adv.Stop();
+        ms.Stop();
+        generic.reset();
+    }
+    // Waits up to 20 s for count active records; the seconds since start, or -1.
+    double waitActive(int count, std::chrono::steady_clock::time_point start)
+    {
+        for (int waited = 0; waited < 20000; waited += 2) {
+            if (activeCount(*cp, list) >= count) {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return -1;
+    }
+
+    VaskThreadFactoryImpl threads;
+    CclNacImpl nac;
+    CclRejectedExecutionListener rejections;
+    CclBlockingQueue advQueue;
+    CclBlockingQueue msQueue;
+    CclThreadPoolExecutor adv;
+    CclThreadPoolExecutor ms;
+    std::unique_ptr<UpnpGenericCP> generic;
+    CclDeviceList list;
+    std::unique_ptr<BenchControlPoint> cp;
+};
+
+bool startDaemon(UpnpGenericCPDaemon& daemon)
+{
+    return daemon.Start(nullptr) == 0 && UpnpGenericCP::AddNwIf("lo", nullptr) == 0 &&
+           UpnpGenericCP::Enable("lo", nullptr) == 0;
+}
+
+void report(benchmark::State& state, double seconds, int devices)
+{
+    if (seconds < 0) {
+        state.SkipWithError("not every device became active within 20 s");
+        return;
+    }
+    state.SetIterationTime(seconds);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+    state.counters["devices"] = devices;
+}
+
+// From the first NOTIFY to every announced device active.
 void BM_DiscoveryToActive(benchmark::State& state)
 {
     if (!enterPrivateNamespace()) {
@@ -206,73 +173,28 @@ void BM_DiscoveryToActive(benchmark::State& state)
     }
     const int devices = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        DeviceServer server;
+        pirlsim::SimulatedDevices sim(devices, "uuid:bench-");
+        sim.SetAnswering(false);
         UpnpGenericCPDaemon daemon;
-        if (daemon.Start(nullptr) != 0 || UpnpGenericCP::AddNwIf("lo", nullptr) != 0 ||
-            UpnpGenericCP::Enable("lo", nullptr) != 0) {
-            state.SkipWithError("the discovery daemon did not start on lo");
+        if (!sim.Start() || !startDaemon(daemon)) {
+            state.SkipWithError("the simulated devices or the discovery daemon did not start on lo");
             return;
         }
-        VaskThreadFactoryImpl threads(-1, -1);
-        CclNacImpl nac(128, 128, 64);
-        CclRejectedExecutionListener rejections;
-        CclBlockingQueue advQueue(256, 4);
-        CclBlockingQueue msQueue(16, 4);
-        CclThreadPoolExecutor adv(advQueue, threads, &rejections);
-        CclThreadPoolExecutor ms(msQueue, threads, &rejections);
-        adv.Start(1, 1, 0);
-        ms.Start(1, 1, 0);
-        std::unique_ptr<UpnpGenericCP> generic(new UpnpGenericCP(true));
-        generic->SetEventPort(40500);
-        CclDeviceList list(128);
-        std::unique_ptr<BenchControlPoint> cp(new BenchControlPoint(*generic, nac, list, adv, ms, 128));
-        generic->Start();
-
-        int sock = socket(AF_INET, SOCK_DGRAM, 0);
-        in_addr lo{};
-        inet_pton(AF_INET, "127.0.0.1", &lo);
-        setsockopt(sock, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
-        sockaddr_in group{};
-        group.sin_family = AF_INET;
-        group.sin_port = htons(1900);
-        inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
-        // The start's own M-SEARCH counts against the pending limit of 128: let it finish.
-        for (int waited = 0; waited < 10000 && cp->GetPendingCount() > 0; waited += 5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < devices; ++i) {
-            const std::string udn = "uuid:bench-" + std::to_string(i);
-            const std::string notify = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: "
-                                       "max-age=1800\r\nLOCATION: http://127.0.0.1:" +
-                                       std::to_string(server.Port()) + "/d/" + udn + ".xml\r\nNT: " + kType +
-                                       "\r\nNTS: ssdp:alive\r\nSERVER: X/1 UPnP/1.0 Y/1\r\nUSN: " + udn +
-                                       "::" + kType + "\r\n\r\n";
-            sendto(sock, notify.data(), notify.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
-        }
-        bool all = false;
-        for (int waited = 0; waited < 20000 && !all; waited += 5) {
-            all = activeCount(*cp, list) >= devices;
-            if (!all) {
+        double seconds = -1;
+        {
+            Stack stack;
+            stack.generic->Start();
+            // The start's own M-SEARCH counts against the pending limit of 128: let it finish.
+            for (int waited = 0; waited < 10000 && stack.cp->GetPendingCount() > 0; waited += 5) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < devices; ++i) {
+                sim.SendToGroup(sim.Alive(i));
+            }
+            seconds = stack.waitActive(devices, start);
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        close(sock);
-        state.SetIterationTime(seconds);
-        if (!all) {
-            state.SkipWithError("not every device became active within 20 s");
-        }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
-        state.counters["devices"] = devices;
-        generic->Stop();
-        cp.reset();
-        adv.Stop();
-        ms.Stop();
-        generic.reset();
+        report(state, seconds, devices);
         daemon.Stop();
     }
 }
@@ -280,6 +202,47 @@ BENCHMARK(BM_DiscoveryToActive)
     ->Arg(8)
     ->Arg(32)
     ->Arg(128)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// From the start's search (every target, MX 1) to all 128 devices active, as 128 devices
+// answer it, three answers each to each of its three datagrams: case 0 all at once, case 1
+// spread over 250 ms, case 2 at once with every HTTP answer 10 ms late.
+void BM_SearchToListed(benchmark::State& state)
+{
+    if (!enterPrivateNamespace()) {
+        state.SkipWithError("no private network namespace (the benchmark multicasts)");
+        return;
+    }
+    static const char* const kCases[] = {"answers at once", "answers spread over 0.25 s",
+                                         "10 ms per HTTP answer"};
+    const int which = static_cast<int>(state.range(0));
+    const int devices = 128;
+    state.SetLabel(kCases[which]);
+    for (auto _ : state) {
+        pirlsim::SimulatedDevices sim(devices, "uuid:bench-");
+        sim.SetAnswerSpreadMs(which == 1 ? 250 : 0);
+        sim.SetHttpDelayMs(which == 2 ? 10 : 0);
+        UpnpGenericCPDaemon daemon;
+        if (!sim.Start() || !startDaemon(daemon)) {
+            state.SkipWithError("the simulated devices or the discovery daemon did not start on lo");
+            return;
+        }
+        double seconds = -1;
+        {
+            Stack stack;
+            const auto start = std::chrono::steady_clock::now();
+            stack.generic->Start();
+            seconds = stack.waitActive(devices, start);
+        }
+        report(state, seconds, devices);
+        daemon.Stop();
+    }
+}
+BENCHMARK(BM_SearchToListed)
+    ->ArgName("case")
+    ->DenseRange(0, 2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -76,6 +76,7 @@ UpnpGenericCP::~UpnpGenericCP()
     if (m_cancellers) {
         m_cancellers->InvalidateAll();
     }
+    detachGenaClients();
     finishGena();
     if (m_gena) {
         m_gena->Finalize();
@@ -289,8 +290,42 @@ int UpnpGenericCP::Start()
     return 0;
 }
 
+int UpnpGenericCP::AttachGenaClient(UpnpCpGenaClient* client)
+{
+    VaskMutexGuard guard(m_genaClientMutex);
+    if (client == nullptr || m_genaClients.contains(client)) {
+        return VASK_ERR_INVALID;
+    }
+    return m_genaClients.add(client) ? 0 : VASK_ERR_NO_MEMORY;
+}
+
+bool UpnpGenericCP::DetachGenaClient(UpnpCpGenaClient* client)
+{
+    VaskMutexGuard guard(m_genaClientMutex);
+    if (client == nullptr || !m_genaClients.remove(client)) {
+        return false;
+    }
+    client->DetachGena();
+    return true;
+}
+
+void UpnpGenericCP::detachGenaClients()
+{
+    // Under the mutex throughout: a client that is being deleted meanwhile waits in
+    // DetachGenaClient and then finds itself detached.
+    VaskMutexGuard guard(m_genaClientMutex);
+    UpnpCpGenaClient* client = nullptr;
+    while (m_genaClients.get(0, &client)) {
+        m_genaClients.remove(client);
+        client->DetachGena();
+    }
+}
+
 int UpnpGenericCP::Stop()
 {
+    // Subscriptions are detached first, so that none of them points into the GENA control
+    // point when its owner frees it, whatever order the application ends them in.
+    detachGenaClients();
     VaskLock operation(&m_operationLock);
     upnpCpStateManager* manager = m_stateManager.load();
     {

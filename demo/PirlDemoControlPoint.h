@@ -144,7 +144,9 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
     CclBlockingQueue msQueue(16, 4);
     CclThreadPoolExecutor adv(advQueue, threads, &rejections);
     CclThreadPoolExecutor ms(msQueue, threads, &rejections);
-    adv.Start(1, 1, 0);
+    // Four workers: different devices' descriptions are fetched at once, while the queue
+    // holds back a device's command behind the one of it that runs.
+    adv.Start(4, 4, 0);
     ms.Start(1, 1, 0);
     VaskTimerImpl timer(threads, 8, false);
     timer.Start();
@@ -210,9 +212,11 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
                 }
             }
         }
+        // The subscriptions end before the control point that they point into.
         for (auto& sub : subs) {
             manager.RemoveGenaSubscription(sub.get());
         }
+        subs.clear();
     }
     printf("%zu device(s) listed, %d event(s)\n", printed.size(), listener.events.load());
     generic->Stop();

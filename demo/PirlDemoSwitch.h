@@ -118,7 +118,8 @@ class SwitchService : public UpnpService
         m_actions[m_actionCount++] = &m_getStatus;
         m_actions[m_actionCount++] = &m_setTarget;
         UpnpStateVariable* table = GetStateVariable();
-        if (table == nullptr || table->AddStateVariable("Target", "0", false, 0, nullptr, false) != 0 ||
+        if (table == nullptr || SetScpd(kScpd) != 0 ||
+            table->AddStateVariable("Target", "0", false, 0, nullptr, false) != 0 ||
             table->AddStateVariable("Status", "0", true, 0, nullptr, false) != 0) {
             m_isReady = false;
         }
@@ -165,7 +166,7 @@ class SwitchService : public UpnpService
                     value = in[i].value;
                 }
             }
-            if (value == nullptr) {
+            if (value == nullptr || !UpnpMmUtilIsBoolean(value)) {
                 return UPNP_ERR_DEV_INVALID_ARGS;
             }
             const char* on = UpnpMmUtilString2Boolean(value) ? "1" : "0";

@@ -2,7 +2,10 @@
 // through the platform logger, makes UUIDs, runs a periodic timer task, serves and reads back
 // a small description over HTTP, and hosts a switch device (SSDP, description, SCPD, SOAP
 // and GENA) on the address given, calls one of its actions over the network and, with
-// --serve, keeps it up for an outside control point until SIGTERM or SIGINT.
+// --serve, keeps it up for an outside control point until SIGTERM or SIGINT. The command line
+// is read whole first: --help prints the usage, anything unknown is refused with it (exit 2).
+#include <arpa/inet.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -192,26 +195,103 @@ int HostSwitch(const char* address, int serveSeconds)
     return status == "ResultStatus=1" ? 0 : 1;
 }
 
+const char kUsage[] =
+    "usage: pirl_demo [ADDRESS] [--serve SECONDS]\n"
+    "         the lower half at work, then a switch device hosted on ADDRESS (an IPv4 address,\n"
+    "         127.0.0.1 by default), called once and, with --serve, kept up for SECONDS\n"
+    "       pirl_demo cp [--seconds N] [--interface NAME]...\n"
+    "         the application control point alone for N seconds (5 by default) on the\n"
+    "         interfaces named (all by default)\n"
+    "       pirl_demo [cp] --help\n";
+
+// What the command line asks for; read whole before anything is opened.
+struct Options {
+    bool help = false;
+    bool controlPoint = false;
+    const char* address = "127.0.0.1";
+    int serveSeconds = 0;
+    int seconds = 5;
+    std::vector<std::string> interfaces;
+};
+
+// A whole positive decimal number that fits an int.
+bool PositiveNumber(const char* text, int* value)
+{
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long number = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || number < 1 || number > 86400 * 365) {
+        return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// False for an argument it does not know, a value missing or malformed.
+bool ParseArguments(int argc, char** argv, Options* options)
+{
+    int i = 1;
+    if (argc > 1 && strcmp(argv[1], "cp") == 0) {
+        options->controlPoint = true;
+        i = 2;
+    }
+    bool addressSeen = false;
+    for (; i < argc; i++) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            options->help = true;
+        } else if (options->controlPoint && strcmp(arg, "--seconds") == 0) {
+            if (!PositiveNumber(value, &options->seconds)) {
+                return false;
+            }
+            i++;
+        } else if (options->controlPoint && strcmp(arg, "--interface") == 0) {
+            if (value == nullptr || value[0] == '\0' || value[0] == '-') {
+                return false;
+            }
+            options->interfaces.push_back(value);
+            i++;
+        } else if (!options->controlPoint && strcmp(arg, "--serve") == 0) {
+            if (!PositiveNumber(value, &options->serveSeconds)) {
+                return false;
+            }
+            i++;
+        } else if (!options->controlPoint && !addressSeen && arg[0] != '-') {
+            in_addr parsed{};
+            if (inet_pton(AF_INET, arg, &parsed) != 1) {
+                return false;
+            }
+            options->address = arg;
+            addressSeen = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // pirl_demo cp [--seconds N] [--interface NAME]...: the application control point alone.
-    if (argc > 1 && strcmp(argv[1], "cp") == 0) {
-        int seconds = 5;
-        std::vector<std::string> interfaces;
-        for (int i = 2; i + 1 < argc; i += 2) {
-            if (strcmp(argv[i], "--seconds") == 0) {
-                seconds = atoi(argv[i + 1]);
-            } else if (strcmp(argv[i], "--interface") == 0) {
-                interfaces.push_back(argv[i + 1]);
-            }
-        }
-        return pirldemo::RunControlPoint(seconds > 0 ? seconds : 5, interfaces);
+    Options options;
+    if (!ParseArguments(argc, argv, &options)) {
+        fputs(kUsage, stderr);
+        return 2;
     }
-    // pirl_demo [address [--serve seconds]]
-    const char* address = argc > 1 ? argv[1] : "127.0.0.1";
-    const int serveSeconds = argc > 3 && strcmp(argv[2], "--serve") == 0 ? atoi(argv[3]) : 0;
+    if (options.help) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.controlPoint) {
+        return pirldemo::RunControlPoint(options.seconds, options.interfaces);
+    }
+    const char* address = options.address;
+    const int serveSeconds = options.serveSeconds;
     PPL_LOG(PPL_LOG_INFO, "demo starting");
 
     vask_uuid_t uuid;

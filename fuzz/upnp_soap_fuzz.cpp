@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "VaskStatus.h"
 #include "VaskXmlSchemaParser.h"
 #include "upnpSoapErrorResponseSchema.h"
 #include "upnpSoapRequestSchema.h"
@@ -65,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         upnpSoapRequest request;
         upnpSoapRequestSchema schema(&request, kType, "Browse");
         parser.SetSchema(&schema);
-        parser.Parse(doc.c_str());
+        // As the SOAP server reads a request: a DTD is refused before anything is read.
+        parser.SetDoctypeRefused(true);
+        int result = parser.Parse(doc.c_str());
+        Check(result != VASK_ERR_XML_DOCTYPE ||
+              (request.GetServiceType() == nullptr && request.GetArgumentNum() == 0));
         CheckAction(request, schema.GetStatus());
     } else {
         upnpSoapErrorResponse fault;

@@ -530,6 +530,16 @@ int NurbHttpServerConnection::SendResponseHeader()
     return result;
 }
 
+int NurbHttpServerConnection::SendContinue()
+{
+    if (m_connection == nullptr || m_info == nullptr || m_headerSent) {
+        return VASK_ERR_STATE;
+    }
+    static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    int64_t sent = 0;
+    return m_connection->Send(kContinue, int64_t(sizeof kContinue - 1), &sent, m_info->sendTimeout);
+}
+
 // The last chunk of a chunked body; nothing for a body delimited otherwise.
 int NurbHttpServerConnection::endBody()
 {

@@ -87,6 +87,9 @@ class NurbHttpServerConnection
     // second call is VASK_ERR_STATE and sends nothing.
     int SendResponseHeader();
     int SendResponseHeader(unsigned int status);
+    // The interim "100 Continue" of a request that expects it, before the final head.
+    // VASK_ERR_STATE once the final head went out.
+    int SendContinue();
 
     // --- Connection data. The setters change this connection only and return the old value.
     int SetRecvTimeout(int timeoutMs);

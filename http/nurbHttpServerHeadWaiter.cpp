@@ -14,6 +14,7 @@
 
 #include <new>
 
+#include "NurbHttpServerConnection.h"
 #include "PplFile.h"
 #include "PplSocket.h"
 #include "PplTime.h"
@@ -78,6 +79,68 @@ nurbHttpServerHeadWaiter::HeadState nurbHttpServerHeadWaiter::ScanHead(const cha
         return HEAD_OVERSIZED;
     }
     return HEAD_INCOMPLETE;
+}
+
+int32_t nurbHttpServerHeadWaiter::BodyEnd(const char* data, int32_t headLength)
+{
+    int32_t i = 0;
+    while (i + 1 < headLength && data[i] == '\r' && data[i + 1] == '\n') {
+        i += 2;
+    }
+    bool requestLine = true;
+    int64_t length = -1;
+    while (i < headLength) {
+        const char* line = data + i;
+        const char* end = static_cast<const char*>(memmem(line, size_t(headLength - i), "\r\n", 2));
+        if (end == nullptr || end == line) {
+            break;
+        }
+        const size_t n = size_t(end - line);
+        i += int32_t(n) + 2;
+        if (requestLine) {
+            requestLine = false;
+            continue;
+        }
+        if (VaskHttpUtil::IsSpace(line[0])) {
+            return 0; // a folded field: left to the worker's parser
+        }
+        const char* colon = static_cast<const char*>(memchr(line, ':', n));
+        if (colon == nullptr) {
+            continue;
+        }
+        const size_t nameLength = size_t(colon - line);
+        // A chunked body is the worker's; so is one the client holds back for "100 Continue".
+        if ((nameLength == 17 && strncasecmp(line, "Transfer-Encoding", 17) == 0) ||
+            (nameLength == 6 && strncasecmp(line, "Expect", 6) == 0)) {
+            return 0;
+        }
+        if (nameLength != 14 || strncasecmp(line, "Content-Length", 14) != 0) {
+            continue;
+        }
+        const char* value = colon + 1;
+        while (value < end && VaskHttpUtil::IsSpace(*value)) {
+            ++value;
+        }
+        const char* valueEnd = end;
+        while (valueEnd > value && VaskHttpUtil::IsSpace(valueEnd[-1])) {
+            --valueEnd;
+        }
+        int64_t number = 0;
+        if (valueEnd == value) {
+            return 0;
+        }
+        for (const char* p = value; p < valueEnd; ++p) {
+            if (*p < '0' || *p > '9' || number > m_MAX_BODY) {
+                return 0; // malformed or large: the worker answers it
+            }
+            number = number * 10 + (*p - '0');
+        }
+        if (number > m_MAX_BODY || (length >= 0 && number != length)) {
+            return 0;
+        }
+        length = number;
+    }
+    return length > 0 ? headLength + int32_t(length) : 0;
 }
 
 int nurbHttpServerHeadWaiter::CheckHead(const char* data, int32_t length)
@@ -291,6 +354,9 @@ bool nurbHttpServerHeadWaiter::addWaiting(nurbHttpServerConnectionInfo* info, in
     w.info = info;
     w.deadline = info->keepAliveTime >= 0 ? now + info->keepAliveTime : INT64_MAX;
     w.lastActivity = now;
+    w.bodyEnd = 0;
+    w.headLength = 0;
+    w.bodyStart = 0;
     m_largeBytes += largePart(info->readAheadCapacity);
     return true;
 }
@@ -329,15 +395,47 @@ void nurbHttpServerHeadWaiter::pushReady(nurbHttpServerConnectionInfo* info, int
     refuse(info);
 }
 
+void nurbHttpServerHeadWaiter::setBodyDeadline(Waiting& w, int64_t now)
+{
+    const int64_t timeout = w.info->recvTimeout;
+    const int64_t bytes = int64_t(w.info->readAheadLength) - w.headLength;
+    const int64_t whole =
+        w.bodyStart + timeout * (1 + (bytes > 0 ? bytes : 0) / NurbHttpServerConnection::m_MIN_BODY_RATE);
+    const int64_t each = now + timeout;
+    w.deadline = whole < each ? whole : each;
+}
+
+bool nurbHttpServerHeadWaiter::headComplete(uint32_t index, int64_t now)
+{
+    Waiting& w = m_waiting[index];
+    nurbHttpServerConnectionInfo* info = w.info;
+    int32_t headLength = 0;
+    (void)ScanHead(info->readAhead, info->readAheadLength, &headLength);
+    // Without a receive time the worker reads the body as it always has.
+    const int32_t end = info->recvTimeout >= 0 ? BodyEnd(info->readAhead, headLength) : 0;
+    if (end > info->readAheadLength) {
+        w.bodyEnd = end;
+        w.headLength = headLength;
+        w.bodyStart = now;
+        setBodyDeadline(w, now);
+        return true;
+    }
+    removeWaiting(index);
+    pushReady(info, now);
+    return false;
+}
+
 bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
 {
     nurbHttpServerConnectionInfo* info = m_waiting[index].info;
-    if (info->readAheadCapacity - info->readAheadLength < 1024 &&
-        info->readAheadCapacity < m_READ_AHEAD_LIMIT) {
+    // While a body is read the buffer may grow to hold head and body.
+    const int32_t limit =
+        m_waiting[index].bodyEnd > m_READ_AHEAD_LIMIT ? m_waiting[index].bodyEnd : m_READ_AHEAD_LIMIT;
+    if (info->readAheadCapacity - info->readAheadLength < 1024 && info->readAheadCapacity < limit) {
         // Grows by pages as bytes come: an idle connection holds no buffer at all.
         int32_t capacity = info->readAheadLength + kPage;
-        if (capacity > m_READ_AHEAD_LIMIT) {
-            capacity = m_READ_AHEAD_LIMIT;
+        if (capacity > limit) {
+            capacity = limit;
         }
         const int64_t growth = largePart(capacity) - largePart(info->readAheadCapacity);
         if (m_largeBytes + growth > m_MAX_LARGE_HEAD_BYTES) {
@@ -375,9 +473,21 @@ bool nurbHttpServerHeadWaiter::readHead(uint32_t index, int64_t now)
     }
     info->readAheadLength += int32_t(count);
     m_waiting[index].lastActivity = now;
-    if (ScanHead(info->readAhead, info->readAheadLength, nullptr) == HEAD_INCOMPLETE &&
-        info->readAheadLength < info->readAheadCapacity) {
+    if (m_waiting[index].bodyEnd > 0) {
+        if (info->readAheadLength < m_waiting[index].bodyEnd) {
+            setBodyDeadline(m_waiting[index], now);
+            return true;
+        }
+        removeWaiting(index);
+        pushReady(info, now);
+        return false;
+    }
+    const HeadState state = ScanHead(info->readAhead, info->readAheadLength, nullptr);
+    if (state == HEAD_INCOMPLETE && info->readAheadLength < info->readAheadCapacity) {
         return true;
+    }
+    if (state == HEAD_COMPLETE) {
+        return headComplete(index, now);
     }
     removeWaiting(index);
     pushReady(info, now);
@@ -437,10 +547,11 @@ void nurbHttpServerHeadWaiter::takeGivenBack(int64_t now)
         nurbHttpServerConnectionInfo* info = list;
         list = info->next;
         info->next = nullptr;
-        if (ScanHead(info->readAhead, info->readAheadLength, nullptr) != HEAD_INCOMPLETE) {
+        const HeadState state = ScanHead(info->readAhead, info->readAheadLength, nullptr);
+        if (state == HEAD_OVERSIZED) {
             pushReady(info, now);
-        } else {
-            addWaiting(info, now);
+        } else if (addWaiting(info, now) && state == HEAD_COMPLETE) {
+            (void)headComplete(m_waitingCount - 1, now);
         }
     }
 }
@@ -622,7 +733,8 @@ void nurbHttpServerHeadWaiter::Run(const std::atomic<int>* running)
                 }
             }
             if (m_waiting[i].deadline <= now) {
-                // No head within the keep-alive time: closed without an answer.
+                // No head within the keep-alive time, or a body slower than the minimum rate:
+                // closed without an answer.
                 nurbHttpServerConnectionInfo* info = m_waiting[i].info;
                 removeWaiting(i);
                 closeConnection(info);

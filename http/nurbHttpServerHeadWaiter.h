@@ -28,6 +28,10 @@ class nurbHttpServerHeadWaiter
     // The longest line the head receive takes (its 4096-byte buffer with the CR LF).
     static constexpr int32_t m_MAX_LINE = 4094;
     static constexpr int32_t m_MAX_HEAD = 65536;
+    // A request body of at most this many bytes (by its Content-Length) is read here as well,
+    // so that a worker gets it whole; larger bodies, chunked ones and those the client sends
+    // only after "100 Continue" are read by the worker.
+    static constexpr int32_t m_MAX_BODY = 65536;
     // At least this many connections are held, more when the descriptor limit allows.
     static constexpr uint32_t m_MIN_CAPACITY = 1024;
     // Descriptors kept free of the waiter's share: listening sockets, workers, the rest of the
@@ -42,6 +46,9 @@ class nurbHttpServerHeadWaiter
     // are skipped as the head receive skips them; *headLength (may be null) is the length of a
     // complete head.
     static HeadState ScanHead(const char* data, int32_t length, int32_t* headLength);
+    // For a complete head of headLength bytes: the bytes of head and body together when the
+    // body is read here (see m_MAX_BODY), else 0 (no body, or one the worker reads).
+    static int32_t BodyEnd(const char* data, int32_t headLength);
     // The refusals the head receive does not make on its own, on a complete head: 505 for a
     // request line whose HTTP major version is not 1, 400 for white space between a field name
     // and its colon or for a second Host field; 0 otherwise.
@@ -84,6 +91,11 @@ class nurbHttpServerHeadWaiter
         nurbHttpServerConnectionInfo* info;
         int64_t deadline;     // ms of the tick clock; INT64_MAX: none
         int64_t lastActivity; // the last bytes or the start of the wait
+        // While the body is read: the bytes of head and body (0 while the head is read), the
+        // head's length and when the head was complete.
+        int32_t bodyEnd;
+        int32_t headLength;
+        int64_t bodyStart;
     };
     struct Ready {
         nurbHttpServerConnectionInfo* info;
@@ -98,6 +110,12 @@ class nurbHttpServerHeadWaiter
     // Reads what arrived; false when the connection was closed or moved to the ready queue.
     bool readHead(uint32_t index, int64_t now);
     void pushReady(nurbHttpServerConnectionInfo* info, int64_t now);
+    // The head of a waiting connection is complete: its body is awaited here, or it goes to the
+    // ready queue. False when it left the waiting table.
+    bool headComplete(uint32_t index, int64_t now);
+    // The body's deadline: each read within the receive time, and the body as a whole at one
+    // receive time per NurbHttpServerConnection's minimum rate of bytes (and one to begin).
+    void setBodyDeadline(Waiting& w, int64_t now);
     // Hands ready connections to idle pool threads; true when some are left because a thread
     // is about to wait for one.
     bool dispatch(int64_t now);

@@ -10,10 +10,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
 namespace
 {
+
+std::atomic<PplAndroidLogWriter> g_writer{nullptr};
 
 char PriorityLetter(int priority)
 {
@@ -53,6 +56,11 @@ int WriteAll(const char* data, size_t length)
 
 } // namespace
 
+extern "C" void PplSetAndroidLogWriter(PplAndroidLogWriter writer)
+{
+    g_writer.store(writer);
+}
+
 extern "C" int __android_log_print(int priority, const char* tag, const char* format, ...)
 {
     if (tag == nullptr) {
@@ -81,6 +89,12 @@ extern "C" int __android_log_print(int priority, const char* tag, const char* fo
     snprintf(record, headLength + 1, "%c/%s: ", PriorityLetter(priority), tag);
     vsnprintf(record + headLength, static_cast<size_t>(textLength) + 1, format, args);
     va_end(args);
+    PplAndroidLogWriter writer = g_writer.load();
+    if (writer != nullptr) {
+        writer(priority, tag, record + headLength);
+        delete[] record;
+        return static_cast<int>(total);
+    }
     record[total - 1] = '\n';
     record[total] = '\0';
     int written = WriteAll(record, total);

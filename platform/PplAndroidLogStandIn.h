@@ -29,6 +29,12 @@ typedef enum android_LogPriority {
 int __android_log_print(int priority, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Where records go instead of standard error (null restores it), so tests can capture them.
+// The writer gets the priority, the tag and the formatted text without a trailing newline; it
+// may be called on any thread at once and must not log through this stand-in itself.
+typedef void (*PplAndroidLogWriter)(int priority, const char* tag, const char* text);
+void PplSetAndroidLogWriter(PplAndroidLogWriter writer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <atomic>
 #include <new>
@@ -43,7 +44,7 @@ void Write(const char* file, int line, bool withFile, int level, const char* for
     int prefix;
     if (withFile) {
         prefix = snprintf(buffer, PPL_LOG_LINE_SIZE, "[%s] %s:%d | ", kLevelNames[level],
-                          file != nullptr ? file : "", line);
+                          PplLogBaseName(file), line);
     } else {
         prefix = snprintf(buffer, PPL_LOG_LINE_SIZE, "[%s] | ", kLevelNames[level]);
     }
@@ -90,6 +91,15 @@ int PplGetLogLevel(void)
 void PplSetLogAdaptor(PplLogAdaptor sink)
 {
     g_sink.store(sink);
+}
+
+const char* PplLogBaseName(const char* path)
+{
+    if (path == nullptr) {
+        return "";
+    }
+    const char* slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
 }
 
 void PplLog(const char* file, int line, int level, const char* format, ...)

@@ -31,11 +31,14 @@ void PplSetLogLevel(int level); // lines below the level are dropped
 int PplGetLogLevel(void);
 void PplSetLogAdaptor(PplLogAdaptor sink); // null restores the default sink
 
-// "[LEVEL] file:line | message"
+// "[LEVEL] file:line | message"; the file is named by its base name, so that no build path
+// reaches an app's log.
 void PplLog(const char* file, int line, int level, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // "[LEVEL] | message"
 void PplLogCS(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The part of a path after its last '/' ("" for null).
+const char* PplLogBaseName(const char* path);
 
 #ifdef __cplusplus
 }

@@ -38,6 +38,13 @@ void PplSaxParser::SetAttributeListReuse(bool reuse)
     }
 }
 
+void PplSaxParser::SetDoctypeRefused(bool refused)
+{
+    if (m_engine) {
+        m_engine->SetDoctypeRefused(refused);
+    }
+}
+
 PplStatus PplSaxParser::Parse(const char* buffer, unsigned long length, bool isFinal)
 {
     return m_engine ? m_engine->Parse(buffer, length, isFinal) : PPL_STATUS_NO_MEMORY;

@@ -34,6 +34,11 @@ class PplSaxParser
     // allocated on its own (10004).
     void SetAttributeListReuse(bool reuse);
 
+    // With true, a document type declaration ends the parse with PPL_STATUS_XML_DOCTYPE
+    // as soon as it begins, before any element: for documents that may not carry one (a
+    // SOAP envelope), so that no entity it declares is ever looked at. Off by default.
+    void SetDoctypeRefused(bool refused);
+
     // Starts a new document.
     PplStatus Reset();
 

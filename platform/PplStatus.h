@@ -36,6 +36,8 @@ enum {
     PPL_STATUS_XML_PUBLICID = 10124,       // illegal character in a public id
     PPL_STATUS_XML_NO_HANDLER = 10126,     // no document handler set
     PPL_STATUS_XML_NOT_FINAL = 10132,      // a non-final chunk parsed without error
+    PPL_STATUS_XML_DOCTYPE = 10133,        // a document type declaration, refused (SetDoctypeRefused)
+    PPL_STATUS_XML_TOO_DEEP = 10134,       // nesting past the reading handler's depth bound
     PPL_STATUS_XML_LAST = 10135,
 };
 

@@ -58,7 +58,7 @@ PplStatus pplSaxExpatUtil::GetPplStatus(XML_Error error)
 pplSaxExpatParser::pplSaxExpatParser()
     : m_parser(XML_ParserCreate(kEncoding)), m_handler(nullptr), m_attributes(nullptr), m_userData(nullptr),
       m_inElementText(false), m_inStartTag(false), m_pendingError(PPL_STATUS_OK), m_parsing(false),
-      m_maxPiece(INT_MAX), m_entityDeclarations(0), m_reuseAttributes(false)
+      m_maxPiece(INT_MAX), m_entityDeclarations(0), m_reuseAttributes(false), m_refuseDoctype(false)
 {
 }
 
@@ -147,6 +147,7 @@ PplStatus pplSaxExpatParser::Parse(const char* buffer, unsigned long length, boo
         XML_SetCharacterDataHandler(m_parser, OnCharacters);
         XML_SetDefaultHandler(m_parser, OnDefault);
         XML_SetEntityDeclHandler(m_parser, OnEntityDecl);
+        XML_SetStartDoctypeDeclHandler(m_parser, m_refuseDoctype ? OnStartDoctype : nullptr);
         m_handler->StartDocument(m_userData);
         result = Feed(buffer, length, isFinal);
         if (m_pendingError != PPL_STATUS_OK) {
@@ -227,4 +228,10 @@ void XMLCALL pplSaxExpatParser::OnEntityDecl(void* data, const XML_Char*, int, c
     if (++self->m_entityDeclarations > kMaxEntityDeclarations) {
         self->Abandon(PPL_STATUS_FAILURE);
     }
+}
+
+void XMLCALL pplSaxExpatParser::OnStartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                               int)
+{
+    static_cast<pplSaxExpatParser*>(data)->Abandon(PPL_STATUS_XML_DOCTYPE);
 }

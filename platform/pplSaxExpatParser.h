@@ -34,6 +34,8 @@ class pplSaxExpatParser
     void SetHandler(PplSaxDocumentHandler* handler) { m_handler = handler; }
     // See PplSaxParser::SetAttributeListReuse.
     void SetAttributeListReuse(bool reuse) { m_reuseAttributes = reuse; }
+    // See PplSaxParser::SetDoctypeRefused.
+    void SetDoctypeRefused(bool refused) { m_refuseDoctype = refused; }
     PplStatus Parse(const char* buffer, unsigned long length, bool isFinal);
     PplStatus Stop(PplStatus status);
 
@@ -53,6 +55,8 @@ class pplSaxExpatParser
                                      const XML_Char* value, int valueLength, const XML_Char* base,
                                      const XML_Char* systemId, const XML_Char* publicId,
                                      const XML_Char* notationName);
+    static void XMLCALL OnStartDoctype(void* data, const XML_Char* name, const XML_Char* systemId,
+                                       const XML_Char* publicId, int hasInternalSubset);
 
     void Abandon(PplStatus status);
     PplStatus Feed(const char* buffer, unsigned long length, bool isFinal);
@@ -70,6 +74,7 @@ class pplSaxExpatParser
     unsigned long m_maxPiece;
     int m_entityDeclarations; // entity declarations of the current document
     bool m_reuseAttributes;
+    bool m_refuseDoctype;
 };
 
 #endif

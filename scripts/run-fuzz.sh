@@ -14,11 +14,19 @@ for t in "$dir"/fuzz/*_fuzz; do
     corpus="$out/corpus-$name"
     mkdir -p "$corpus"
     [ -d "$src/fuzz/corpus/$name" ] && cp -r "$src/fuzz/corpus/$name/." "$corpus/"
-    echo "$t $corpus $name"
+    # The target's own options beside its source (fuzz/<target>.options, the [libfuzzer]
+    # section's "key = value" lines: max_len, dict relative to fuzz/, ...) become flags.
+    opts=""
+    if [ -f "$src/fuzz/${name}_fuzz.options" ]; then
+        opts=$(sed -n '/^\[libfuzzer\]/,/^\[/{s/^ *\([a-z_]*\) *= *\(.*[^ ]\) *$/-\1=\2/p}' \
+            "$src/fuzz/${name}_fuzz.options" | sed "s|^-dict=|-dict=$src/fuzz/|" | tr '\n' ' ' | sed 's/ *$//')
+    fi
+    # No trailing blank: xargs -L would join the next line to this one.
+    echo "$t $corpus $name${opts:+ $opts}"
 done | xargs -P "$jobs" -L 1 sh -c '
-    t=$0; corpus=$1; name=$2
+    t=$0; corpus=$1; name=$2; shift 2
     if "$t" -max_total_time='"$secs"' -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-         -artifact_prefix='"$out"'/$name- "$corpus" >'"$out"'/$name.log 2>&1; then
+         -artifact_prefix='"$out"'/$name- "$@" "$corpus" >'"$out"'/$name.log 2>&1; then
         echo "fuzz $name: ok"
     else
         echo "fuzz $name: FAILED"; tail -n 40 '"$out"'/$name.log; exit 255

@@ -21,11 +21,16 @@ ninja -C build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
-echo "== thread sanitizer build (control points, GENA and SSDP on the network, media-server threads, AV parsers and conversions)"
-# Every control-point test, the module's GENA and SSDP network tests and the media server's
-# threaded tests (dispatcher, interface monitor and listener, control interface), and the AV
-# search parser and argument conversions; only these are built.
-tsan_tests='^(controlpoint_[A-Za-z]*Test|module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest|mediaserver_VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpAvServiceNet|UpnpAvServiceHandler)Test)$'
+echo "== thread sanitizer build (threaded tests of every layer)"
+# The threaded tests, one line per layer (add to your layer's line); only these are built.
+tsan_tests='base_VaskXmlSchemaTest
+http_NurbHttpServerWaiterNetTest
+module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
+controlpoint_[A-Za-z]*Test
+av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpAvServiceNet|UpnpAvServiceHandler)Test
+mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test)
+bridge_(DlnaJniLastError|PirlJniUtil)Test'
+tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")

@@ -1,4 +1,4 @@
-// The command queue: duplicate and stop rules on offer, hold-back of a key that executes.
+// The command queue: duplicate and stop rules on offer, hold-back of the keys that execute.
 #include "CclBlockingQueue.h"
 
 #include <new>
@@ -90,21 +90,28 @@ void* CclBlockingQueue::Take(PplMutex* executorMutex)
     if (m_queued == nullptr || m_executing == nullptr || m_queued->isEmpty()) {
         return nullptr;
     }
-    VaskThreadRunnable* head = m_queued->get(0);
-    const VaskString& key = commandOf(head)->GetKey();
-    for (int i = 0; i < m_executing->size(); ++i) {
-        if (commandOf(m_executing->get(i))->GetKey() == key) {
-            // This post is used up; CommandFinished of the executing command gives it back.
-            ++m_heldBack;
+    // The first command whose key is not executing: a key's commands keep their order,
+    // and a device whose fetch hangs holds back only its own commands, not the others'.
+    for (int q = 0; q < m_queued->size(); ++q) {
+        VaskThreadRunnable* candidate = m_queued->get(q);
+        const VaskString& key = commandOf(candidate)->GetKey();
+        bool executing = false;
+        for (int i = 0; i < m_executing->size() && !executing; ++i) {
+            executing = commandOf(m_executing->get(i))->GetKey() == key;
+        }
+        if (executing) {
+            continue;
+        }
+        if (!m_executing->add(candidate)) {
+            PplSemSignal(&m_semaphore);
             return nullptr;
         }
+        (void)m_queued->removeAt(q);
+        return candidate;
     }
-    if (!m_executing->add(head)) {
-        PplSemSignal(&m_semaphore);
-        return nullptr;
-    }
-    (void)m_queued->removeAt(0);
-    return head;
+    // This post is used up; CommandFinished of an executing command gives it back.
+    ++m_heldBack;
+    return nullptr;
 }
 
 bool CclBlockingQueue::Remove(void* task)

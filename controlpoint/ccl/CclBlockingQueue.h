@@ -1,6 +1,6 @@
 // The queue of the control point's command executors: bounded, refuses a second waiting
 // command of the same kind and key, lets a byebye stop a waiting alive of the same UDN, and
-// never hands out a command whose key is still executing.
+// never hands out a command whose key is still executing (the commands of other keys go ahead).
 #ifndef CCL_BLOCKING_QUEUE_H
 #define CCL_BLOCKING_QUEUE_H
 
@@ -34,10 +34,10 @@ class CclBlockingQueue : public VaskBlockingQueue
     bool Offer(void* task) override;
     // As Offer; the time-out is not used.
     bool Put(void* task, int timeoutMs) override;
-    // Called with the executor's mutex held, released while it waits. The head of the queue
-    // moved into the executing list; null when the queue is empty, when the head's key is
-    // executing (it stays queued until CommandFinished of that command), or when it could not
-    // be moved.
+    // Called with the executor's mutex held, released while it waits. The first queued
+    // command whose key is not executing, moved into the executing list; null when the queue
+    // is empty, when every queued command's key is executing (they stay queued until
+    // CommandFinished of such a command), or when it could not be moved.
     void* Take(PplMutex* executorMutex) override;
     // False for null or a command no longer queued.
     bool Remove(void* task) override;

@@ -12,7 +12,7 @@
 CclGenaSubscription::CclGenaSubscription(const char* udn, UpnpGenaControlPoint* controlPoint)
     : UpnpGenaSubscription(this), m_mutex(VASK_LOCK_RANK_CCL_GENA_SUBSCRIPTION, "CclGenaSubscription"),
       m_udn(udn != nullptr ? udn : ""), m_state(STATE_NOT_SUBSCRIBED), m_request(nullptr),
-      m_listener(nullptr), m_controlPoint(controlPoint), m_timerTask(nullptr),
+      m_listener(nullptr), m_controlPoint(controlPoint), m_genericCP(nullptr), m_timerTask(nullptr),
       m_minimumTimeout(m_DEFAULT_MINIMUM_TIMEOUT), m_timeoutMargin(m_DEFAULT_TIMEOUT_MARGIN),
       m_nextEventSubURL(VaskString::NONE), m_serviceType(VaskString::NONE), m_serviceVersion(1)
 {
@@ -20,8 +20,46 @@ CclGenaSubscription::CclGenaSubscription(const char* udn, UpnpGenaControlPoint* 
 
 CclGenaSubscription::~CclGenaSubscription()
 {
-    if (m_controlPoint != nullptr) {
-        m_controlPoint->RemoveSubscription(this);
+    Detach();
+}
+
+int CclGenaSubscription::AttachGenericCP(UpnpGenericCP& genericCP)
+{
+    int rc = genericCP.AttachGenaClient(this);
+    if (rc == 0) {
+        VaskMutexGuard guard(m_mutex);
+        m_genericCP = &genericCP;
+    }
+    return rc;
+}
+
+void CclGenaSubscription::Detach()
+{
+    UpnpGenericCP* generic = nullptr;
+    {
+        VaskMutexGuard guard(m_mutex);
+        generic = m_genericCP;
+    }
+    // Through the generic control point when attached, so that its stop and this never both
+    // detach; DetachGena has then run.
+    if (generic != nullptr && generic->DetachGenaClient(this)) {
+        return;
+    }
+    DetachGena();
+}
+
+void CclGenaSubscription::DetachGena()
+{
+    UpnpGenaControlPoint* controlPoint = nullptr;
+    {
+        VaskMutexGuard guard(m_mutex);
+        controlPoint = m_controlPoint;
+        m_controlPoint = nullptr;
+        m_genericCP = nullptr;
+    }
+    // Outside our mutex: NOTIFY delivery takes the table mutex and then ours.
+    if (controlPoint != nullptr) {
+        controlPoint->RemoveSubscription(this);
     }
 }
 
@@ -131,8 +169,10 @@ int CclGenaSubscription::Execute(bool* requeue)
     int before = STATE_NOT_SUBSCRIBED;
     bool takeOut = false;
     UpnpGenaRequest* request = nullptr;
+    UpnpGenaControlPoint* controlPoint = nullptr;
     {
         VaskMutexGuard guard(m_mutex);
+        controlPoint = m_controlPoint; // null once detached: the exchange then fails
         before = m_state;
         if (before != STATE_NOT_SUBSCRIBED && before != STATE_SUBSCRIBED) {
             if (requeue != nullptr) {
@@ -158,9 +198,10 @@ int CclGenaSubscription::Execute(bool* requeue)
         m_request = request;
     }
     // Unlocked during the exchange: Cancel reaches the request, and events are delivered.
-    result = request->Execute(m_controlPoint, this);
+    result = request->Execute(controlPoint, this);
     {
         VaskMutexGuard guard(m_mutex);
+        controlPoint = m_controlPoint;
         m_request = nullptr;
         delete request;
         const bool goneMeanwhile = m_state == STATE_CANCELLED || m_state == STATE_DEVICE_GONE;
@@ -185,8 +226,8 @@ int CclGenaSubscription::Execute(bool* requeue)
             }
         }
     }
-    if (takeOut && m_controlPoint != nullptr) {
-        m_controlPoint->RemoveSubscription(this);
+    if (takeOut && controlPoint != nullptr) {
+        controlPoint->RemoveSubscription(this);
     }
     if (requeue != nullptr) {
         *requeue = again;
@@ -215,17 +256,19 @@ void CclGenaSubscription::Notify(const UpnpGenaEvent* event)
 
 bool CclGenaSubscription::DeviceStateChanged(int event)
 {
+    UpnpGenaControlPoint* controlPoint = nullptr;
     if (event == DEVICE_BACK) {
         {
             VaskMutexGuard guard(m_mutex);
             if (m_state == STATE_CANCELLED) {
                 return false;
             }
+            controlPoint = m_controlPoint;
         }
         // A grant at the old address is dead: out of the table, so the fresh SUBSCRIBE can
         // enter it again. Outside our mutex (NOTIFY delivery takes the table mutex first).
-        if (m_controlPoint != nullptr) {
-            m_controlPoint->RemoveSubscription(this);
+        if (controlPoint != nullptr) {
+            controlPoint->RemoveSubscription(this);
         }
         VaskMutexGuard guard(m_mutex);
         if (m_state == STATE_CANCELLED) {
@@ -245,10 +288,11 @@ bool CclGenaSubscription::DeviceStateChanged(int event)
                 return false;
             }
             m_state = STATE_DEVICE_GONE;
+            controlPoint = m_controlPoint;
         }
         // Outside our mutex: NOTIFY delivery takes the table mutex and then ours.
-        if (m_controlPoint != nullptr) {
-            m_controlPoint->RemoveSubscription(this);
+        if (controlPoint != nullptr) {
+            controlPoint->RemoveSubscription(this);
         }
         VaskMutexGuard guard(m_mutex);
         if (m_listener != nullptr && !m_udn.IsNull()) {

@@ -12,6 +12,7 @@
 #include "CclGenaEventListener.h"
 #include "UpnpGenaEventObserver.h"
 #include "UpnpGenaSubscription.h"
+#include "UpnpGenericCP.h"
 #include "VaskMutex.h"
 #include "VaskString.h"
 
@@ -21,7 +22,7 @@ class cclGenaTask;
 
 // Lock order: the GENA control point's table mutex before this mutex (NOTIFY delivery), so
 // nothing here calls the GENA control point with the mutex held.
-class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObserver
+class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObserver, public UpnpCpGenaClient
 {
   public:
     enum CclGenaSubscriptionState {
@@ -38,9 +39,17 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     static constexpr int m_MAX_RESUB_TIMEOUT = 86400; // one day
 
     CclGenaSubscription(const char* udn, UpnpGenaControlPoint* controlPoint);
-    ~CclGenaSubscription() override; // takes itself out of the GENA control point's table
+    ~CclGenaSubscription() override; // detaches itself (Detach)
 
     bool IsMemoryAllocated() const { return !m_udn.IsNull(); }
+
+    // Registers with the generic control point that owns the GENA control point, so that its
+    // stop detaches this subscription. 0, or the registration's error.
+    int AttachGenericCP(UpnpGenericCP& genericCP);
+    // Out of the GENA control point's table and of the generic control point's clients; the
+    // subscription no longer refers to either and its exchanges fail from here on.
+    void Detach();
+    void DetachGena() override;
 
     const char* GetUDN() const { return m_udn.CStr(); }
     int GetState();
@@ -87,7 +96,8 @@ class CclGenaSubscription : public UpnpGenaSubscription, public UpnpGenaEventObs
     int32_t m_state;
     UpnpGenaRequest* m_request; // the exchange in flight, owned by Execute
     CclGenaEventListener* m_listener;
-    UpnpGenaControlPoint* m_controlPoint;  // not owned
+    UpnpGenaControlPoint* m_controlPoint;  // not owned; null once detached
+    UpnpGenericCP* m_genericCP;            // not owned; null unless attached
     std::atomic<cclGenaTask*> m_timerTask; // not owned; written by the manager without our mutex
     int32_t m_minimumTimeout;
     int32_t m_timeoutMargin;

@@ -20,8 +20,14 @@ CclGenaSubscriptionBuilder::~CclGenaSubscriptionBuilder() {}
 
 CclGenaSubscription* CclGenaSubscriptionBuilder::CreateGenaSubscription(CclControlPoint& controlPoint)
 {
-    return CreateGenaSubscription(controlPoint.GetDeviceList(), controlPoint.GetDeviceListMutex(),
-                                  controlPoint.GetGenericCP().GetGenaControlPoint());
+    UpnpGenericCP& generic = controlPoint.GetGenericCP();
+    std::unique_ptr<CclGenaSubscription> sub(CreateGenaSubscription(
+        controlPoint.GetDeviceList(), controlPoint.GetDeviceListMutex(), generic.GetGenaControlPoint()));
+    // Attached, so that the generic control point's stop detaches it.
+    if (sub && sub->AttachGenericCP(generic) != 0) {
+        sub.reset();
+    }
+    return sub.release();
 }
 
 CclGenaSubscription*

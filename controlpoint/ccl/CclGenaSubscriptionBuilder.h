@@ -23,7 +23,8 @@ class CclGenaSubscriptionBuilder : public CclServiceHandler
     ~CclGenaSubscriptionBuilder() override; // deletes a built subscription not taken
 
     // Takes the control point's device-list mutex itself: the caller must not hold it. The
-    // subscription is the caller's; null when nothing matched or building failed.
+    // subscription is the caller's, attached to the generic control point (whose stop
+    // detaches it); null when nothing matched or building failed.
     CclGenaSubscription* CreateGenaSubscription(CclControlPoint& controlPoint);
     CclGenaSubscription* CreateGenaSubscription(CclDeviceList& list, VaskMutex& deviceListMutex,
                                                 UpnpGenaControlPoint* genaControlPoint);

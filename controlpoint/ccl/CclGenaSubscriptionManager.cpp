@@ -170,6 +170,9 @@ void CclGenaSubscriptionManager::RemoveGenaSubscription(CclGenaSubscription* sub
     // Without our mutex: Cancel waits for a renewal that runs now, which finds the id gone.
     m_timer.Cancel(TimerTaskHandler, entry->renewal.get(), TimerTaskCancelHandler);
     delete entry;
+    // Nothing runs for it any more: it leaves the GENA control point now, so that deleting
+    // it later never reaches a GENA control point its owner has freed meanwhile.
+    sub->Detach();
 }
 
 int CclGenaSubscriptionManager::Execute(CclGenaSubscription* sub)

@@ -44,8 +44,10 @@ class CclGenaSubscriptionManager : public CclDeviceListListener
     // that the GENA queue refused (the subscription is then not listed).
     int AddGenaSubscription(CclGenaSubscription* sub);
     // Cancels the exchange in flight and waits for it, cancels the renewal, takes the
-    // subscription out; no UNSUBSCRIBE is sent. When it returns, no timer entry or queued
-    // task refers to the subscription and the caller may delete it. Null does nothing.
+    // subscription out and detaches it from the GENA control point; no UNSUBSCRIBE is sent.
+    // When it returns, no timer entry, queued task or GENA control point refers to the
+    // subscription and the caller may delete it, before or after the control point. Null
+    // does nothing.
     void RemoveGenaSubscription(CclGenaSubscription* sub);
     // One subscribe or renewal step of a listed subscription: 0 or 2002.
     int Execute(CclGenaSubscription* sub);

@@ -16,6 +16,7 @@
 
 #include "PometDeviceInformation.h"
 #include "UpnpCpObserver.h"
+#include "VaskArrayListT.h"
 #include "VaskLockID.h"
 #include "VaskMutex.h"
 #include "VaskString.h"
@@ -29,6 +30,17 @@ class upnpCpCancellerList;
 class upnpCpDiscoveryPool;
 class upnpCpSsdp;
 class upnpCpStateManager;
+
+// A user of the GENA control point, told when the generic control point detaches it (at
+// its stop and destruction): from then on it must not touch the GENA control point.
+class UpnpCpGenaClient
+{
+  public:
+    virtual ~UpnpCpGenaClient() {}
+    // Called with the client list's mutex held; the client may take the GENA control
+    // point's table mutex and its own, nothing of the generic control point.
+    virtual void DetachGena() = 0;
+};
 
 enum UpnpCpDeviceState {
     UPNP_CP_DEVICE_STATE_NEW = 0,
@@ -72,6 +84,11 @@ class UpnpGenericCP : public UpnpCpObserver, public upnpCpAttachedCP
     int GetXAvPhysicalUnitInfo(VaskString& value);
     int GetXAvClientInfo(VaskString& value);
     UpnpGenaControlPoint* GetGenaControlPoint() const { return m_gena.get(); }
+    // Clients of the GENA control point (the application's subscriptions); not owned. 0,
+    // 2003 for null or one attached already, 2002.
+    int AttachGenaClient(UpnpCpGenaClient* client);
+    // Takes the client out and runs its DetachGena; false when it was not attached.
+    bool DetachGenaClient(UpnpCpGenaClient* client);
     bool IsMemoryAllocated() const;
 
     // MX seconds of M-SEARCH for target (null: every root device), cancellable by Stop.
@@ -113,6 +130,7 @@ class UpnpGenericCP : public UpnpCpObserver, public upnpCpAttachedCP
     upnpCpStateManager* daemonManager();
     void initGena();
     void finishGena();
+    void detachGenaClients();
 
     std::unique_ptr<UpnpCpDeviceFactory> m_factory;
     int m_defaultEventPort;
@@ -132,6 +150,8 @@ class UpnpGenericCP : public UpnpCpObserver, public upnpCpAttachedCP
     bool m_stopping;
     bool m_genaStarted; // set by initGena, so state 2 stops whatever state 1 started
     bool m_withGena;
+    VaskMutex m_genaClientMutex; // guards the client list; taken before any GENA mutex
+    VaskArrayListT<UpnpCpGenaClient*> m_genaClients;
     VaskMutex m_soapIdMutex;
     uint32_t m_soapId;
 };

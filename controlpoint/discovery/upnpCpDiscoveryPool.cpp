@@ -230,6 +230,37 @@ bool upnpCpDiscoveryPool::Add_NoLock(upnpCpDiscovery* record, int* index)
     return false;
 }
 
+bool upnpCpDiscoveryPool::addAnnounced_NoLock(upnpCpDiscovery* record, int* index)
+{
+    if (Add_NoLock(record, index)) {
+        return true;
+    }
+    // Full: a gone record, else one whose max-age has passed, makes room. Without this the
+    // pool stays full for good once it is filled (by forged announcements, say), since gone
+    // records are freed only by an expiry pass. Claimed records are being fetched: kept.
+    int chosen = -1;
+    for (int i = 0; i < POOL_SIZE && chosen < 0; ++i) {
+        if (m_records[i].GetStatus() == upnpCpDiscovery::GONE) {
+            chosen = i;
+        }
+    }
+    for (int i = 0; i < POOL_SIZE && chosen < 0; ++i) {
+        upnpCpDiscovery::deviceStatus status = m_records[i].GetStatus();
+        if (status != upnpCpDiscovery::CLAIMED && status != upnpCpDiscovery::FREE &&
+            m_records[i].GetExpire() == 0) {
+            chosen = i;
+        }
+    }
+    if (chosen < 0) {
+        return false;
+    }
+    m_records[chosen] = *record;
+    if (index != nullptr) {
+        *index = chosen;
+    }
+    return true;
+}
+
 bool upnpCpDiscoveryPool::IsValid_NoLock(int i)
 {
     return i >= 0 && i < POOL_SIZE && m_records[i].GetStatus() != upnpCpDiscovery::FREE;
@@ -364,7 +395,7 @@ int upnpCpDiscoveryPool::aliveNotify(UpnpCpSsdpInfo* info, void* userData)
         if (record == nullptr) {
             upnpCpDiscovery added;
             if (added.SetInfo(info) == 0) {
-                Add_NoLock(&added, nullptr); // a full table drops the device
+                addAnnounced_NoLock(&added, nullptr); // a full table without stale slots drops it
             }
         } else {
             if (record->GetDeviceType()[0] == '\0') {
@@ -384,7 +415,7 @@ int upnpCpDiscoveryPool::aliveNotify(UpnpCpSsdpInfo* info, void* userData)
                 record->Clear();
                 upnpCpDiscovery moved;
                 int slot = 0;
-                if (moved.SetInfo(info) == 0 && Add_NoLock(&moved, &slot)) {
+                if (moved.SetInfo(info) == 0 && addAnnounced_NoLock(&moved, &slot)) {
                     m_records[slot].SetStatus(upnpCpDiscovery::BACK);
                 }
             } else if (status == upnpCpDiscovery::NEW) {
@@ -433,7 +464,7 @@ int upnpCpDiscoveryPool::searchResponse(UpnpCpSsdpInfo* info, void* userData)
         }
         upnpCpDiscovery found;
         if (found.SetInfo(info) == 0) {
-            Add_NoLock(&found, nullptr);
+            addAnnounced_NoLock(&found, nullptr);
         }
     }
     notify(info, userData);

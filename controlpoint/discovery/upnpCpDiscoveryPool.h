@@ -84,6 +84,9 @@ class upnpCpDiscoveryPool
     int byebyeNotify(UpnpCpSsdpInfo* info, void* userData);
     int searchResponse(UpnpCpSsdpInfo* info, void* userData);
     void byebye_NoLock(upnpCpDiscovery* record);
+    // A device announced or found: the first free slot, else the slot of the first gone
+    // record, else of the first whose max-age has passed; false when none of these is left.
+    bool addAnnounced_NoLock(upnpCpDiscovery* record, int* index);
     void notify(UpnpCpSsdpInfo* info, void* userData);
 
     static upnpCpDiscoveryPool* m_pInstance;

@@ -300,11 +300,10 @@ TEST(UpnpCdsResultTest, HostileDocumentsEndCleanlyAndQuickly)
         EXPECT_STREQ("&lol9;", doc.GetObject(0)->GetPropertyValue("dc:title", 0));
     }
     {
+        // Nesting past the reader's depth bound ends the document with its error.
         UpnpCdsResult doc(deep.c_str());
-        EXPECT_EQ(0, doc.Status());
-        ASSERT_EQ(1, doc.GetCount());
-        // Elements past the depth limit are ignored, their text with them.
-        EXPECT_STREQ("t", doc.GetObject(0)->GetPropertyValue("dc:title", 0));
+        EXPECT_EQ(VASK_ERR_XML_TOO_DEEP, doc.Status());
+        EXPECT_EQ(0, doc.GetCount());
     }
     {
         // Never loaded: the reference reads as its own text.

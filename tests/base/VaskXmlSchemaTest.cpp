@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PirlAllocFail.h" // nothrow new fails on demand
@@ -248,7 +249,7 @@ TEST(VaskXmlSchema, LongTextIsCutAt204800Characters)
     EXPECT_EQ(expanded.substr(0, 204800), keeper.kept);
 }
 
-TEST(VaskXmlSchema, ElementsDeeperThan100AreIgnored)
+TEST(VaskXmlSchema, NestingPastTheDepthBoundEndsTheDocument)
 {
     // A chain of 101 rows "n", an attribute row and a text row at depth 100.
     std::vector<E::nodeDesc> table;
@@ -257,29 +258,64 @@ TEST(VaskXmlSchema, ElementsDeeperThan100AreIgnored)
     }
     table.push_back({200, 100, "k", ATTR, 0, 1, 0, 0});
     table.push_back({201, 99, "t", TEXT, 0, 1, 0, 0});
-    table.push_back({202, 101, "t", TEXT, 0, 1, 0, 0});
+    table.push_back({202, 100, "t", TEXT, 0, 1, 0, 0});
+    std::string open99, close99, entered99, left99;
+    for (int i = 1; i <= 99; ++i) {
+        open99 += "<n>";
+        close99 += "</n>";
+        entered99 += "+" + std::to_string(i) + ":n ";
+        left99 = "-" + std::to_string(i) + " " + left99;
+    }
+    struct Case {
+        const char* name;
+        std::string doc;
+        int result;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"100 levels are read", open99 + "<n k=\"v\"/><t>after</t>" + close99, 0,
+         entered99 + "+100:n[k=v] +200:k -200=v -100 +201:t -201=after " + left99},
+        // Nothing of the document is reported after the 101st start tag.
+        {"a described 101st level", open99 + "<n><n><t>deep</t></n></n><t>after</t>" + close99,
+         VASK_ERR_XML_TOO_DEEP, entered99 + "+100:n "},
+        {"an undescribed subtree", open99 + "<t>before</t><skip><a><b/></a></skip>" + close99,
+         VASK_ERR_XML_TOO_DEEP, entered99 + "+201:t -201=before "},
+        // 100,000 open elements: refused at the 101st, whatever follows (here no end tags).
+        {"100,000 levels",
+         [] {
+             std::string d;
+             for (int i = 0; i < 100000; ++i) {
+                 d += "<a>";
+             }
+             return d;
+         }(),
+         VASK_ERR_XML_TOO_DEEP, ""},
+    };
     Reader reader(table.data(), static_cast<unsigned int>(table.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.log.clear();
+        EXPECT_EQ(c.result, ReadDoc(reader, c.doc));
+        EXPECT_EQ(c.log, reader.log);
+        // One document's stop, not an abort: the same reader reads the next one.
+        EXPECT_EQ(0, reader.GetStatus());
+        EXPECT_FALSE(reader.IsAborted());
+    }
+}
 
-    std::string doc;
-    for (int i = 1; i <= 99; ++i) {
-        doc += "<n>";
+TEST(VaskXmlSchema, ADtdIsRefusedOnlyWhereAsked)
+{
+    const std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY e \"expanded\">]>"
+                            "<root><text>&e;</text></root>";
+    for (bool refused : {false, true}) {
+        Reader reader(kBasic, 8);
+        VaskXmlSchemaParser parser;
+        parser.SetSchema(&reader);
+        parser.SetDoctypeRefused(refused);
+        EXPECT_EQ(refused ? VASK_ERR_XML_DOCTYPE : 0, parser.Parse(doc.c_str()));
+        // Declared entities are never expanded: they arrive as written.
+        EXPECT_EQ(refused ? "" : "+1:root +2:text -2=&e; -1 ", reader.log);
     }
-    doc += "<n k=\"v\"><n><t>deep</t><n/></n></n><t>after</t>";
-    for (int i = 1; i <= 99; ++i) {
-        doc += "</n>";
-    }
-    EXPECT_EQ(0, ReadDoc(reader, doc));
-
-    std::string expected;
-    for (int i = 1; i <= 99; ++i) {
-        expected += "+" + std::to_string(i) + ":n ";
-    }
-    expected += "+100:n[k=v] +200:k -200=v -100 +201:t -201=after ";
-    for (int i = 99; i >= 1; --i) {
-        expected += "-" + std::to_string(i) + " ";
-    }
-    EXPECT_EQ(expected, reader.log);
-    EXPECT_EQ(0, reader.GetStatus());
 }
 
 TEST(VaskXmlSchema, NamespaceRuleForOnePrefix)
@@ -382,6 +418,60 @@ TEST(VaskXmlSchema, RowsWithTheSameIdShareTheirChildren)
     EXPECT_EQ(device->GetChildSchema(1), nested->GetChildSchema(1));
     EXPECT_EQ(4u, nested->GetMaxCount()); // maxOccurs 0: the count limit
     EXPECT_EQ(2u, device->GetMaxChildElementCount());
+}
+
+// Readers of one static table read with one tree, built at the first use; readers on several
+// threads at once only read it.
+VaskXmlSchemaTree::Shared g_sharedPropertySet(kPropertySet, 3);
+VaskXmlSchemaTree::Shared g_sharedLate(kBasic, 8);
+
+TEST(VaskXmlSchema, ReadersOfAStaticTableShareOneTree)
+{
+    const std::string doc = "<e:propertyset><e:property><A>1</A></e:property>"
+                            "<e:property><B>2</B><C/></e:property></e:propertyset>";
+    const std::string expected = "+1:e:propertyset +2:e:property +3:A -3=1 -2 +2:e:property +3:B -3=2 "
+                                 "+3:C -3= -2 -1 ";
+    Reader first(nullptr, 0), second(nullptr, 0);
+    ASSERT_EQ(0, first.SetDesc(g_sharedPropertySet));
+    ASSERT_EQ(0, second.SetDesc(g_sharedPropertySet));
+    ASSERT_NE(nullptr, first.GetRoot());
+    EXPECT_EQ(first.GetRoot(), second.GetRoot());
+    EXPECT_EQ(3u, first.GetNodeCount());
+    EXPECT_EQ(0, ReadDoc(first, doc));
+    EXPECT_EQ(expected, first.log);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                Reader reader(nullptr, 0);
+                reader.SetDesc(g_sharedPropertySet);
+                if (ReadDoc(reader, doc) != 0 || reader.log != expected) {
+                    wrong++;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(nullptr, first.GetRoot()->GetParent());
+
+    // Memory short for the shared tree: the reader builds its own, and a later one shares.
+    Reader own(nullptr, 0);
+    g_failAfter = 0;
+    EXPECT_EQ(0, own.SetDesc(g_sharedLate));
+    g_failAfter = -1;
+    Reader later(nullptr, 0), again(nullptr, 0);
+    ASSERT_EQ(0, later.SetDesc(g_sharedLate));
+    ASSERT_EQ(0, again.SetDesc(g_sharedLate));
+    EXPECT_NE(own.GetRoot(), later.GetRoot());
+    EXPECT_EQ(later.GetRoot(), again.GetRoot());
+    EXPECT_EQ("+1:root +2:text -2=t -1 ", Read(kBasic, "<root><text>t</text></root>"));
+    EXPECT_EQ(0, ReadDoc(own, "<root><text>t</text></root>"));
+    EXPECT_EQ("+1:root +2:text -2=t -1 ", own.log);
 }
 
 TEST(VaskXmlSchema, TreeNodes)

@@ -574,7 +574,8 @@ TEST_F(HttpServerNetTest, StopWithTrueEndsBusyWorkersQuickly)
 
     RawClient busy, idle;
     ASSERT_TRUE(busy.Connect(port_));
-    ASSERT_TRUE(busy.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
+    // A body too large for the head waiter: the worker waits for it.
+    ASSERT_TRUE(busy.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"));
     ASSERT_TRUE(inHandler.Wait(5000));
     ASSERT_TRUE(idle.Connect(port_)); // waits for its head without a worker
 
@@ -623,7 +624,8 @@ TEST_F(HttpServerNetTest, StopWhileAWorkerIsBeingMadeForAConnection)
 
     RawClient client;
     ASSERT_TRUE(client.Connect(port_));
-    ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n"));
+    // A body too large for the head waiter: the connection goes to a worker without it.
+    ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"));
     ASSERT_TRUE(creating.Wait(5000));
     int64_t start = PirlNowMs();
     std::thread stopper([&] { EXPECT_EQ(0, server.StopServer(true)); });
@@ -785,7 +787,8 @@ TEST_F(HttpServerNetTest, DeniedBodyIsDroppedUpToTheLimit)
 
     RawClient client;
     ASSERT_TRUE(client.Connect(port_));
-    ASSERT_TRUE(client.Send("POST /ctl HTTP/1.1\r\nHost: h\r\nContent-Length: 30000\r\n\r\n"));
+    // Longer than the head waiter reads ahead: the worker's access check drops it.
+    ASSERT_TRUE(client.Send("POST /ctl HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n"));
     ASSERT_TRUE(client.Send(std::string(20480, 'b')));
     int64_t start = PirlNowMs();
     Reply reply;

@@ -231,6 +231,65 @@ TEST_F(HttpServerWaiterNetTest, DribbledBodyEndsTheConnection)
     EXPECT_EQ(0, server.StopServer(true));
 }
 
+// 20 clients dribbling small bodies a byte at a time, reconnecting as they are cut, hold none
+// of the two workers: their bodies are awaited with the heads, and a normal POST is answered
+// at once.
+TEST_F(HttpServerWaiterNetTest, DribbledSmallBodiesDoNotStallANormalPost)
+{
+    std::atomic<int> result{-1};
+    std::atomic<int64_t> total{0};
+    TestHandlerFactory factory([&](NurbHttpServerConnection* c) {
+        total = 0;
+        return readWholeBody(c, &result, &total);
+    });
+    MainServer server(&factory);
+    server.Param().minWorkers = 2;
+    server.Param().maxWorkers = 2;
+    server.Param().recvTimeout = 1000;
+    ASSERT_EQ(0, server.Start());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> cut{0};
+    std::vector<std::thread> dribblers;
+    for (int i = 0; i < 20; ++i) {
+        dribblers.emplace_back([&] {
+            while (!stop.load()) {
+                RawClient c;
+                if (!c.Connect(server.Port()) ||
+                    !c.Send("POST /slow HTTP/1.1\r\nHost: h\r\nContent-Length: 2000\r\n\r\n")) {
+                    return;
+                }
+                while (!stop.load() && c.Send("b")) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    if (c.WaitClosed(0)) {
+                        break;
+                    }
+                }
+                ++cut;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // some are cut and back again
+
+    const std::string body(1500, 'n');
+    for (int probe = 0; probe < 3; ++probe) {
+        RawClient normal;
+        ASSERT_TRUE(normal.Connect(server.Port()));
+        const int64_t sent = PirlNowMs();
+        ASSERT_TRUE(normal.Send("POST /normal HTTP/1.1\r\nHost: h\r\nContent-Length: 1500\r\n\r\n" + body));
+        Reply reply;
+        ASSERT_TRUE(normal.ReadReply(&reply, 5000)) << "probe " << probe;
+        EXPECT_EQ(200, reply.status);
+        EXPECT_EQ("1500", reply.body);
+        EXPECT_LT(PirlNowMs() - sent, 2000) << "probe " << probe;
+    }
+    stop = true;
+    for (auto& t : dribblers) {
+        t.join();
+    }
+    EXPECT_GE(cut.load(), 20) << "the dribblers were cut";
+}
+
 // An upload throttled to a steady rate, far slower than loopback but far above the minimum,
 // runs over many receive times and is not cut.
 TEST_F(HttpServerWaiterNetTest, ThrottledUploadIsNotCut)
@@ -430,6 +489,33 @@ TEST(HttpServerHeadScanTest, HeadStates)
         EXPECT_EQ(k.state,
                   nurbHttpServerHeadWaiter::ScanHead(k.bytes.data(), int32_t(k.bytes.size()), nullptr))
             << k.bytes.substr(0, 40);
+    }
+}
+
+// Which bodies the waiter reads with the head: a plain Content-Length up to 64 KiB.
+TEST(HttpServerHeadScanTest, BodiesReadWithTheHead)
+{
+    struct Case {
+        const char* fields;
+        int32_t body; // -1: left to the worker
+    };
+    const Case cases[] = {
+        {"Content-Length: 10\r\n", 10},
+        {"content-length:  65536 \r\n", 65536},
+        {"Content-Length: 65537\r\n", -1},
+        {"Content-Length: 0\r\n", -1},
+        {"", -1},
+        {"Content-Length: 1x\r\n", -1},
+        {"Content-Length: 10\r\nContent-Length: 11\r\n", -1},
+        {"Content-Length: 10\r\nContent-Length: 10\r\n", 10},
+        {"Content-Length: 10\r\nTransfer-Encoding: chunked\r\n", -1},
+        {"Content-Length: 10\r\nExpect: 100-continue\r\n", -1},
+        {"Content-Length:\r\n 10\r\n", -1},
+    };
+    for (const Case& k : cases) {
+        const std::string head = std::string("\r\nPOST / HTTP/1.1\r\nHost: h\r\n") + k.fields + "\r\n";
+        const int32_t expected = k.body < 0 ? 0 : int32_t(head.size()) + k.body;
+        EXPECT_EQ(expected, nurbHttpServerHeadWaiter::BodyEnd(head.data(), int32_t(head.size()))) << k.fields;
     }
 }
 

@@ -30,7 +30,8 @@ namespace
 
 const unsigned short kHttpPort = 50080;
 const unsigned short kStreamPort = 50082;
-const int kBody = 30 * 1024;
+// Above the head waiter's body limit, so that the worker reads the body and the drop limit shows.
+const int kBody = 80 * 1024;
 const int kDropLimit = 20480;
 
 class OkHandler : public NurbHttpServerRequestHandler

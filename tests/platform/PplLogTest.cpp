@@ -46,7 +46,7 @@ TEST(PplLog, PrefixesAndLevelNames)
         PplLogCS(c.level, "%d|%d", 1, 2);
         std::vector<std::string> lines = capture.Lines();
         ASSERT_EQ(2u, lines.size()) << c.level;
-        EXPECT_EQ(std::string("[") + c.name + "] a/b.cpp:7 | msg", lines[0]);
+        EXPECT_EQ(std::string("[") + c.name + "] b.cpp:7 | msg", lines[0]);
         EXPECT_EQ(std::string("[") + c.name + "] | 1|2", lines[1]);
     }
 }
@@ -141,8 +141,13 @@ TEST(PplLog, MacroPassesFileAndLine)
     int line = __LINE__ + 1;
     PPL_LOG(PPL_LOG_ERROR, "code %d", 2002);
     ASSERT_EQ(1u, capture.Lines().size());
-    EXPECT_EQ(std::string("[ERROR] ") + __FILE__ + ":" + std::to_string(line) + " | code 2002",
-              capture.Lines()[0]);
+    EXPECT_EQ("[ERROR] PplLogTest.cpp:" + std::to_string(line) + " | code 2002", capture.Lines()[0]);
+    // Only the base name of a path is written.
+    PplLog("/build/machine/dir/source.cpp", 7, PPL_LOG_ERROR, "x");
+    PplLog(nullptr, 8, PPL_LOG_ERROR, "y");
+    ASSERT_EQ(3u, capture.Lines().size());
+    EXPECT_EQ("[ERROR] source.cpp:7 | x", capture.Lines()[1]);
+    EXPECT_EQ("[ERROR] :8 | y", capture.Lines()[2]);
 }
 
 std::atomic<int> g_sinkA{0};

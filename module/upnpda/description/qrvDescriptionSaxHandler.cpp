@@ -96,6 +96,7 @@ const Row kRows[Q::m_ROWS] = {
     {B::ID_EVENT_SUB_URL, B::ID_SERVICE, "eventSubURL", T, 1, 1, 0, 0},
     {B::ID_DEVICE, B::ID_DEVICE_LIST, "device", E, 1, 32, 31, 0},
 };
+VaskXmlSchemaTree::Shared s_tree(kRows, Q::m_ROWS);
 
 bool isExtension(int id)
 {
@@ -120,7 +121,7 @@ qrvDescriptionSaxHandler::~qrvDescriptionSaxHandler()
 
 int qrvDescriptionSaxHandler::Initialize()
 {
-    int result = SetDesc(kRows, m_ROWS);
+    int result = SetDesc(s_tree);
     if (result != VASK_OK) {
         return result;
     }

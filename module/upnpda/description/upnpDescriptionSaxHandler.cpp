@@ -61,6 +61,7 @@ const Row kStandardRows[H::m_STANDARD_ROWS] = {
     {H::ID_EVENT_SUB_URL, H::ID_SERVICE, "eventSubURL", T, 1, 1, 0, 0},
     {H::ID_DEVICE, H::ID_DEVICE_LIST, "device", E, 1, 32, 17, 0},
 };
+VaskXmlSchemaTree::Shared s_standardTree(kStandardRows, H::m_STANDARD_ROWS);
 
 const char kDeviceNamespace[] = "urn:schemas-upnp-org:device-1-0";
 // First size of the text buffer of the reader; it grows for longer texts.
@@ -107,7 +108,7 @@ void upnpDescriptionSaxHandler::SetParam(UpnpDeviceExt* devices, int* count, con
 
 int upnpDescriptionSaxHandler::Initialize()
 {
-    return SetDesc(kStandardRows, m_STANDARD_ROWS);
+    return SetDesc(s_standardTree);
 }
 
 bool upnpDescriptionSaxHandler::isParseContinue() const

@@ -12,6 +12,7 @@
 #include "UpnpDevAction.h"
 #include "UpnpGenaDevice.h"
 #include "UpnpLog.h"
+#include "UpnpScpd.h"
 #include "UpnpStatus.h"
 #include "VaskLock.h"
 #include "VaskStatus.h"
@@ -77,6 +78,46 @@ UpnpService::UpnpService(const char* serviceType, const char* controlUrl, const 
 
 UpnpService::~UpnpService() {}
 
+int UpnpService::SetScpd(const char* document)
+{
+    std::unique_ptr<UpnpScpd> scpd(new (std::nothrow) UpnpScpd(nullptr));
+    if (!scpd || !scpd->IsMemoryAllocated()) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    const int result = scpd->Parse(document);
+    if (result != 0) {
+        return result;
+    }
+    m_scpd = std::move(scpd);
+    return 0;
+}
+
+bool UpnpService::hasInArguments(const UpnpScpdAction* action, int argc, const Arguments* args)
+{
+    if (argc < 0 || (argc > 0 && args == nullptr) ||
+        (unsigned int)argc != action->GetArgumentCount(UPNP_SCPD_DIRECTION_IN)) {
+        return false;
+    }
+    // Every in-argument of the action is found once; with equal counts nothing else is left.
+    for (unsigned int i = 0; i < action->GetArgumentCount(); i++) {
+        const UpnpScpdActionArgument* argument = action->GetArgument(i);
+        if (argument == nullptr || argument->GetDirection() != UPNP_SCPD_DIRECTION_IN) {
+            continue;
+        }
+        int found = 0;
+        for (int k = 0; k < argc; k++) {
+            if (args[k].name != nullptr && argument->GetName() != nullptr &&
+                strcmp(args[k].name, argument->GetName()) == 0) {
+                found++;
+            }
+        }
+        if (found != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const char* UpnpService::GetControlUrl() const
 {
     return m_controlUrl;
@@ -111,7 +152,10 @@ int UpnpService::HandleActionRequest(const char* controlPath, const char* action
     Arguments** out = nullptr;
     int status = UPNP_ERR_DEV_INVALID_ACTION;
     if (action != nullptr) {
-        status = action->DoAction(argc, args, &outCount, &out);
+        const UpnpScpdAction* declared = m_scpd ? m_scpd->FindAction(actionName) : nullptr;
+        status = declared != nullptr && !hasInArguments(declared, argc, args)
+                     ? (int)UPNP_ERR_DEV_INVALID_ARGS
+                     : action->DoAction(argc, args, &outCount, &out);
     }
     if (out == nullptr || outCount < 0) {
         outCount = 0;

@@ -14,6 +14,8 @@
 #include "VaskHttpAccessInfo.h"
 
 class UpnpDevAction;
+class UpnpScpd;
+class UpnpScpdAction;
 
 typedef int (*UpnpServiceActionCallback)(const char* controlPath, const char* actionName, int argc,
                                          Arguments* args);
@@ -60,6 +62,11 @@ class UpnpService
     // buffers released and cleared. arg's texts are array-allocated for the caller.
     virtual int setArgument(Arguments* arg, const char* name, const char* value) const;
 
+    // The service's SCPD document, set before the device starts: an action that it lists then
+    // reaches its handler only with exactly its in-arguments, in any order (402 otherwise).
+    // 0, 2002 or the parser's error (the previous document is kept then).
+    int SetScpd(const char* document);
+
     // About the SOAP request handled on the calling thread; meaningful only inside DoAction.
     int SetSoapResponseHeader(const char* name, const char* value);
     VaskHttpAccessInfo* GetSoapAccessInfo();
@@ -83,6 +90,11 @@ class UpnpService
     bool m_isReady;
 
   private:
+    // The request's arguments are the action's in-arguments: the same names, each once.
+    static bool hasInArguments(const UpnpScpdAction* action, int argc, const Arguments* args);
+
+    std::unique_ptr<UpnpScpd> m_scpd; // read by the workers once the device runs
+
     UpnpService(const UpnpService&) = delete;
     UpnpService& operator=(const UpnpService&) = delete;
 };

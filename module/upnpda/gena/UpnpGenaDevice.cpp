@@ -6,6 +6,7 @@
 
 #include "UpnpStatus.h"
 #include "upnpGenaDeviceImpl.h"
+#include "upnpGenaDeviceTestHooks.h"
 
 namespace
 {
@@ -145,7 +146,24 @@ int UpnpGenaDeviceHandleSubscribe(const char* eventPath, long timeout, const cha
     if (device == nullptr || handler == nullptr) {
         return UPNP_ERR_GENA_NOT_ACCEPTING;
     }
-    return device->HandleSubscribe(eventPath, timeout, callbackHost, callbackPort, callbackPath, handler);
+    const UpnpGenaCallbackUrl url = {callbackHost, callbackPort, callbackPath};
+    return device->HandleSubscribe(eventPath, timeout, &url, 1, handler);
+}
+
+int UpnpGenaDeviceHandleSubscribeUrls(const char* eventPath, long timeout, const UpnpGenaCallbackUrl* urls,
+                                      int count, upnpHttpServerRequestHandler* handler)
+{
+    upnpGenaDevice* device = acceptingDevice();
+    if (device == nullptr || handler == nullptr) {
+        return UPNP_ERR_GENA_NOT_ACCEPTING;
+    }
+    return device->HandleSubscribe(eventPath, timeout, urls, count, handler);
+}
+
+int upnpGenaDeviceTestSetSeq(const char* eventPath, const char* sid, uint32_t seq)
+{
+    upnpGenaDevice* device = g_device.load();
+    return device != nullptr ? device->SetSubscriberSeq(eventPath, sid, seq) : (int)VASK_ERR_STATE;
 }
 
 int UpnpGenaDeviceHandleReSubscribe(const char* eventPath, const char* sid, long timeout,

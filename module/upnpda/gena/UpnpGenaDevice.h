@@ -10,6 +10,15 @@ class upnpHttpServerRequestHandler;
 
 typedef void (*UpnpGenaPathCallback)(const char* eventPath, const char* sid);
 
+// One delivery URL of a subscriber (http only; the HTTP server has split and checked it).
+struct UpnpGenaCallbackUrl {
+    const char* host;
+    int port;
+    const char* path;
+};
+// Callback URLs kept per subscriber; further ones are ignored.
+constexpr int UPNP_GENA_MAX_CALLBACKS = 4;
+
 // 2003 unless both are at least 1; 0 at once when the device exists.
 int UpnpGenaDeviceInit(int eventPaths, int subscribersPerPath);
 int UpnpGenaDeviceFinal();
@@ -36,9 +45,15 @@ int UpnpGenaModeratedNotify(const char* eventPath, void* reserved, int count, co
 
 // Called by the HTTP server, which has checked the headers; each answers the request
 // itself. 4508 when the device does not exist or is not accepting (nothing is answered).
+// One remote address holds at most half of a path's subscriber records (at least one); its
+// next SUBSCRIBE is answered 503 like one on a full list.
 int UpnpGenaDeviceHandleSubscribe(const char* eventPath, long timeout, const char* callbackHost,
                                   int callbackPort, const char* callbackPath,
                                   upnpHttpServerRequestHandler* handler);
+// The same with the subscriber's URLs in order (the first UPNP_GENA_MAX_CALLBACKS are kept).
+// Every URL's host must be the requester's address, else 412; so must be a count of 0.
+int UpnpGenaDeviceHandleSubscribeUrls(const char* eventPath, long timeout, const UpnpGenaCallbackUrl* urls,
+                                      int count, upnpHttpServerRequestHandler* handler);
 int UpnpGenaDeviceHandleReSubscribe(const char* eventPath, const char* sid, long timeout,
                                     upnpHttpServerRequestHandler* handler);
 int UpnpGenaDeviceHandleUnSubscribe(const char* eventPath, const char* sid,

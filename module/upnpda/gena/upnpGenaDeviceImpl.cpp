@@ -64,24 +64,39 @@ upnpGenaSubscriber* upnpGenaSubscriberList::find(const char* sid)
     return nullptr;
 }
 
-int upnpGenaSubscriberList::Add(const char* sid, const char* host, uint32_t port, const char* path,
-                                const PplTime& expiry)
+int upnpGenaSubscriberList::Add(const char* sid, const char* host, const UpnpGenaCallbackUrl* urls, int count,
+                                const PplTime& expiry, int hostLimit)
 {
+    PplTime now;
+    PplGetTickTime(&now);
     VaskPplMutexLock lock(&m_mutex);
+    upnpGenaSubscriber* free = nullptr;
+    int held = 0;
     for (int i = 0; i < m_capacity; ++i) {
         upnpGenaSubscriber& record = m_records[i];
+        if (record.sid[0] != '\0' && expired(record, now)) {
+            record.sid[0] = '\0';
+        }
         if (record.sid[0] == '\0') {
-            copyText(record.sid, sizeof(record.sid), sid);
-            copyText(record.host, sizeof(record.host), host);
-            copyText(record.path, sizeof(record.path), path);
-            record.port = port;
-            record.seq = 0;
-            record.expiry = expiry;
-            record.initialEventSent = false;
-            return VASK_OK;
+            free = free != nullptr ? free : &record;
+        } else if (strcmp(record.host, host) == 0) {
+            ++held;
         }
     }
-    return UPNP_ERR_GENA_SUBSCRIBERS_FULL;
+    if (free == nullptr || held >= hostLimit) {
+        return UPNP_ERR_GENA_SUBSCRIBERS_FULL;
+    }
+    copyText(free->sid, sizeof(free->sid), sid);
+    copyText(free->host, sizeof(free->host), host);
+    free->callbackCount = count < UPNP_GENA_MAX_CALLBACKS ? count : UPNP_GENA_MAX_CALLBACKS;
+    for (int i = 0; i < free->callbackCount; ++i) {
+        free->ports[i] = (uint32_t)urls[i].port;
+        copyText(free->paths[i], sizeof(free->paths[i]), urls[i].path);
+    }
+    free->seq = 0;
+    free->expiry = expiry;
+    free->initialEventSent = false;
+    return VASK_OK;
 }
 
 int upnpGenaSubscriberList::Update(const char* sid, const PplTime& expiry)
@@ -163,6 +178,17 @@ int upnpGenaSubscriberList::SetInitialEventWasSent(const char* sid)
         return UPNP_ERR_GENA_NO_SUBSCRIBER;
     }
     record->initialEventSent = true;
+    return VASK_OK;
+}
+
+int upnpGenaSubscriberList::SetSeq(const char* sid, uint32_t seq)
+{
+    VaskPplMutexLock lock(&m_mutex);
+    upnpGenaSubscriber* record = find(sid);
+    if (record == nullptr) {
+        return UPNP_ERR_GENA_NO_SUBSCRIBER;
+    }
+    record->seq = seq;
     return VASK_OK;
 }
 
@@ -643,8 +669,8 @@ int upnpGenaDevice::readTick(PplTime* now, upnpHttpServerRequestHandler* handler
     return VASK_OK;
 }
 
-int upnpGenaDevice::HandleSubscribe(const char* path, long timeout, const char* host, int port,
-                                    const char* callbackPath, upnpHttpServerRequestHandler* handler)
+int upnpGenaDevice::HandleSubscribe(const char* path, long timeout, const UpnpGenaCallbackUrl* urls,
+                                    int count, upnpHttpServerRequestHandler* handler)
 {
     UpnpGenaPathCallback callback = nullptr;
     upnpGenaSubscriberList* list = m_paths.GetList(path, &callback);
@@ -653,7 +679,12 @@ int upnpGenaDevice::HandleSubscribe(const char* path, long timeout, const char* 
         return UPNP_ERR_GENA_NO_EVENT_PATH;
     }
     list->Expire();
-    if (!upnpCheckSocketAddress(host, handler->GetClientAddress())) {
+    bool own = count > 0 && urls != nullptr;
+    for (int i = 0; own && i < count && i < UPNP_GENA_MAX_CALLBACKS; ++i) {
+        own = urls[i].host != nullptr && urls[i].path != nullptr &&
+              upnpCheckSocketAddress(urls[i].host, handler->GetClientAddress());
+    }
+    if (!own) {
         handler->SendResponse(412);
         return UPNP_ERR_GENA_BAD_SUBSCRIPTION;
     }
@@ -668,7 +699,10 @@ int upnpGenaDevice::HandleSubscribe(const char* path, long timeout, const char* 
     if (result != VASK_OK) {
         return result;
     }
-    if (list->Add(sid, host, (uint32_t)port, callbackPath, afterSeconds(now, timeout)) != VASK_OK) {
+    // One host may take half of the path's records, so that it cannot keep every other
+    // control point out (dead callbacks hold a record until it expires).
+    const int hostLimit = list->GetCapacity() / 2 > 0 ? list->GetCapacity() / 2 : 1;
+    if (list->Add(sid, urls[0].host, urls, count, afterSeconds(now, timeout), hostLimit) != VASK_OK) {
         handler->SendResponse(503);
         return UPNP_ERR_GENA_SUBSCRIBE_REFUSED;
     }
@@ -714,6 +748,12 @@ int upnpGenaDevice::HandleReSubscribe(const char* path, const char* sid, long ti
         return UPNP_ERR_GENA_BAD_SUBSCRIPTION;
     }
     return handler->SendSubscribeResponse(sid, timeout);
+}
+
+int upnpGenaDevice::SetSubscriberSeq(const char* path, const char* sid, uint32_t seq)
+{
+    upnpGenaSubscriberList* list = m_paths.GetList(path);
+    return list != nullptr ? list->SetSeq(sid, seq) : (int)UPNP_ERR_GENA_NO_EVENT_PATH;
 }
 
 int upnpGenaDevice::HandleUnSubscribe(const char* path, const char* sid,
@@ -857,10 +897,22 @@ int upnpGenaDevice::sendTo(const upnpGenaNotifyInfo* info, const upnpGenaSubscri
         return result;
     }
     std::unique_ptr<char[]> body(text);
-    VaskHttpResponse* response = nullptr;
-    // A failed NOTIFY is not retried and keeps the subscriber.
-    return m_client->Notify(record.host, (int)record.port, record.path, record.sid, seq, body.get(),
-                            &response);
+    // The URLs in order until one answers 2xx. A failed NOTIFY is not retried and keeps the
+    // subscriber.
+    result = UPNP_ERR_GENA_BAD_SUBSCRIPTION;
+    for (int i = 0; i < record.callbackCount && running(); ++i) {
+        VaskHttpResponse* response = nullptr;
+        result = m_client->Notify(record.host, (int)record.ports[i], record.paths[i], record.sid, seq,
+                                  body.get(), &response);
+        if (result == VASK_OK && response != nullptr) {
+            const int status = response->GetStatusCode();
+            if (status >= 200 && status <= 299) {
+                return VASK_OK;
+            }
+            result = VASK_ERR_FAILURE;
+        }
+    }
+    return result;
 }
 
 int upnpGenaDevice::sendInitial(upnpGenaNotifyInfo* info)

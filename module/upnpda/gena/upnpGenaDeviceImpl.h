@@ -23,9 +23,12 @@ struct upnpGenaSubscriber {
     static constexpr size_t m_HOST_SIZE = 65;  // 64 characters
     static constexpr size_t m_PATH_SIZE = 257; // 256 characters
     char sid[m_SID_SIZE];                      // empty: free record
+    // The requester's address: the host of every callback URL.
     char host[m_HOST_SIZE];
-    uint32_t port;
-    char path[m_PATH_SIZE];
+    // The callback URLs in the order given; an event goes to them in turn until one takes it.
+    int32_t callbackCount;
+    uint32_t ports[UPNP_GENA_MAX_CALLBACKS];
+    char paths[UPNP_GENA_MAX_CALLBACKS][m_PATH_SIZE];
     uint32_t seq;
     PplTime expiry;
     bool initialEventSent;
@@ -39,8 +42,9 @@ class upnpGenaSubscriberList
     bool IsReady() const { return m_records != nullptr && m_mutexReady; }
     int GetCapacity() const { return m_capacity; }
 
-    int Add(const char* sid, const char* host, uint32_t port, const char* path,
-            const PplTime& expiry);                     // 4521
+    // 4521 when no record is free, or when the host already holds hostLimit live records.
+    int Add(const char* sid, const char* host, const UpnpGenaCallbackUrl* urls, int count,
+            const PplTime& expiry, int hostLimit);
     int Update(const char* sid, const PplTime& expiry); // 4504
     int Remove(const char* sid);                        // 4504
     // A copy of a live record; an expired one is freed and gives 4504 like an absent one.
@@ -49,6 +53,8 @@ class upnpGenaSubscriberList
     int GetAll(int* count, upnpGenaSubscriber* copies);
     void Expire();
     int SetInitialEventWasSent(const char* sid); // 4504
+    // Test seam: sets the record's SEQ. 4504
+    int SetSeq(const char* sid, uint32_t seq);
     // Adds one to the record's SEQ and gives the new value: the SEQ of its next general event.
     int NextSeq(const char* sid, uint32_t* seq); // 4504
 
@@ -166,11 +172,13 @@ class upnpGenaDevice
     int RegisterEventPath(const char* path, UpnpGenaPathCallback callback);
     int HandleNotify(const char* path, const char* sid, const Arguments* args, int count,
                      unsigned int maxRate);
-    int HandleSubscribe(const char* path, long timeout, const char* host, int port, const char* callbackPath,
+    int HandleSubscribe(const char* path, long timeout, const UpnpGenaCallbackUrl* urls, int count,
                         upnpHttpServerRequestHandler* handler);
     int HandleReSubscribe(const char* path, const char* sid, long timeout,
                           upnpHttpServerRequestHandler* handler);
     int HandleUnSubscribe(const char* path, const char* sid, upnpHttpServerRequestHandler* handler);
+    // Test seam: the SEQ of a subscriber. 4509, 4504
+    int SetSubscriberSeq(const char* path, const char* sid, uint32_t seq);
 
   private:
     upnpGenaDevice(const upnpGenaDevice&) = delete;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "PplFile.h"
+#include "PplString.h"
 #include "UpnpDev.h"
 #include "UpnpGenaControlPoint.h"
 #include "UpnpGenaDevice.h"
@@ -218,7 +219,7 @@ int upnpHttpServerRequestHandler::handleGet(bool head)
     const char* text = nullptr;
     if (UpnpSsdpGetMyDescription(m_path, &text) == VASK_OK && text != nullptr) {
         const size_t length = strlen(text);
-        int result = m_connection->SetResponseHeader("Accept-Range", "none");
+        int result = m_connection->SetResponseHeader("Accept-Ranges", "none");
         if (result == VASK_OK) {
             result = m_connection->SetContentLength((int64_t)length);
         }
@@ -294,7 +295,7 @@ int upnpHttpServerRequestHandler::serveFile(bool head)
         return VASK_ERR_MALFORMED;
     }
     FileCloser closer{fd};
-    int result = m_connection->SetResponseHeader("Accept-Range", "none");
+    int result = m_connection->SetResponseHeader("Accept-Ranges", "none");
     if (result == VASK_OK) {
         result = m_connection->SetContentLength(size);
     }
@@ -540,30 +541,41 @@ int upnpHttpServerRequestHandler::handleSubscribe()
         freeCallbackList(&entries);
         return SendResponse(412);
     }
-    char* host = nullptr;
-    char* path = nullptr;
-    int port = 0;
+    // The usable entries in order, at most UPNP_GENA_MAX_CALLBACKS: http URLs to the requester
+    // on a callback port. Other schemes, other hosts and malformed entries are skipped.
+    struct Urls {
+        char* hosts[UPNP_GENA_MAX_CALLBACKS] = {};
+        char* paths[UPNP_GENA_MAX_CALLBACKS] = {};
+        UpnpGenaCallbackUrl urls[UPNP_GENA_MAX_CALLBACKS] = {};
+        int count = 0;
+        ~Urls()
+        {
+            for (int i = 0; i < count; ++i) {
+                upnpHttpCommon::FreeCallbackURL(&hosts[i], &paths[i]);
+            }
+        }
+    } kept;
     const sockaddr_in* peer = GetClientAddress();
-    for (int i = 0; i < entries.size(); ++i) {
+    for (int i = 0; i < entries.size() && kept.count < UPNP_GENA_MAX_CALLBACKS; ++i) {
+        const char* entry = entries.get(i);
+        if (PplStrNCaseCmp(entry, "<http://", 8) != 0) {
+            continue;
+        }
         char* h = nullptr;
         char* p = nullptr;
         int n = 0;
-        if (upnpHttpCommon::ParseCallbackHeader(entries.get(i), &h, &n, &p) == VASK_OK && h != nullptr &&
+        if (upnpHttpCommon::ParseCallbackHeader(entry, &h, &n, &p) == VASK_OK && h != nullptr &&
             p != nullptr && upnpCheckSocketAddress(h, peer) && isCallbackPort(n)) {
-            host = h;
-            path = p;
-            port = n;
-            break;
+            kept.hosts[kept.count] = h;
+            kept.paths[kept.count] = p;
+            kept.urls[kept.count] = {h, n, p};
+            ++kept.count;
+            continue;
         }
         upnpHttpCommon::FreeCallbackURL(&h, &p);
     }
     freeCallbackList(&entries);
-    struct UrlOwner {
-        char** host;
-        char** path;
-        ~UrlOwner() { upnpHttpCommon::FreeCallbackURL(host, path); }
-    } owner{&host, &path};
-    if (host == nullptr) {
+    if (kept.count == 0) {
         return SendResponse(412);
     }
     if (strcmp(nt, "upnp:event") != 0) {
@@ -573,7 +585,7 @@ int upnpHttpServerRequestHandler::handleSubscribe()
         upnpHttpCommon::ParseTimeoutHeader(timeout) == upnpHttpCommon::m_TIMEOUT_INVALID) {
         return SendResponse(400);
     }
-    int result = UpnpGenaDeviceHandleSubscribe(m_path, m_GRANTED_TIMEOUT, host, port, path, this);
+    int result = UpnpGenaDeviceHandleSubscribeUrls(m_path, m_GRANTED_TIMEOUT, kept.urls, kept.count, this);
     if (result == UPNP_ERR_GENA_NOT_ACCEPTING) {
         SendResponse(400);
     }

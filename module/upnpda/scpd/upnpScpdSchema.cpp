@@ -68,10 +68,16 @@ const VaskXmlSchemaElement::nodeDesc upnpScpdSchema::m_aDesc[25] = {
     {ID_STEP, ID_ALLOWED_VALUE_RANGE, "step", E::TYPE_TEXT, 0, 1, 0, 0},
 };
 
-upnpScpdSchema::upnpScpdSchema(UpnpScpd* target)
-    : VaskXmlSchema(m_aDesc, 25, kTextSize), m_target(target), m_action(nullptr), m_argument(nullptr),
-      m_variable(nullptr), m_range(nullptr)
+namespace
 {
+VaskXmlSchemaTree::Shared s_tree(upnpScpdSchema::m_aDesc, 25);
+} // namespace
+
+upnpScpdSchema::upnpScpdSchema(UpnpScpd* target)
+    : VaskXmlSchema(kTextSize), m_target(target), m_action(nullptr), m_argument(nullptr), m_variable(nullptr),
+      m_range(nullptr)
+{
+    SetDesc(s_tree);
 }
 
 upnpScpdSchema::~upnpScpdSchema()

@@ -36,10 +36,15 @@ const VaskXmlSchemaElement::nodeDesc upnpSoapErrorResponseSchema::m_aDesc[9] = {
     {ID_ERRORDESCRIPTION, ID_UPNPERROR, "errorDescription", E::TYPE_TEXT, 1, 1, 0, 0},
 };
 
+namespace
+{
+VaskXmlSchemaTree::Shared s_tree(upnpSoapErrorResponseSchema::m_aDesc, 9);
+} // namespace
+
 upnpSoapErrorResponseSchema::upnpSoapErrorResponseSchema(upnpSoapErrorResponse* target, unsigned int textSize)
     : upnpSoapSchema(textSize), m_target(target)
 {
-    SetDesc(m_aDesc, 9);
+    SetDesc(s_tree);
 }
 
 int upnpSoapErrorResponseSchema::EnterElement(int id, const char* name, PplSaxAttrList* attributes)

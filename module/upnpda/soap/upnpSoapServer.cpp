@@ -170,6 +170,9 @@ int upnpSoapServer::handle(NurbHttpServerConnection* connection, const char* ser
         upnpSoapRequestSchema schema(request.get(), serviceType, actionName);
         VaskXmlSchemaParser parser;
         parser.SetSchema(&schema);
+        // SOAP forbids a DTD: refused before the envelope is read, so that nothing it
+        // declares reaches the reader or the callback.
+        parser.SetDoctypeRefused(true);
         int parsed = parser.Parse(body);
         if (parsed != VASK_OK || schema.GetStatus() != VASK_OK || !schema.IsValid() ||
             request->GetServiceType() == nullptr || request->GetActionName() == nullptr) {

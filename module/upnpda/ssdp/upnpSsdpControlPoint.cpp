@@ -132,6 +132,9 @@ int upnpSsdpControlPoint::Start(const UpnpAddress* list, unsigned int count, uns
         return rc;
     }
     rc = initSocketList(list, count, ttl);
+    if (rc == VASK_OK) {
+        askSearchReceiveBuffer();
+    }
     if (rc == VASK_OK && m_callback != nullptr) {
         {
             VaskMutexGuard guard(m_listenerMutex);
@@ -182,6 +185,16 @@ int upnpSsdpControlPoint::Stop()
     }
     m_started = false;
     return rc;
+}
+
+void upnpSsdpControlPoint::askSearchReceiveBuffer()
+{
+    // Answers to a search arrive together (every device of a network at once); whatever size
+    // the kernel grants is used, and a refusal leaves the default.
+    int size = m_SEARCH_RECEIVE_BUFFER;
+    for (unsigned int i = 0; i < GetInterfaceCount(); ++i) {
+        PplSetSockOpt(GetSendSocket(i), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
 }
 
 void* upnpSsdpControlPoint::listenerMain(void* self)
@@ -281,23 +294,30 @@ int upnpSsdpControlPoint::searchLocked(const char* target, int mx, void* userDat
     }
     discardStale(buffer.get());
     int rc = createSearchRequest(target, mx, buffer.get());
-    for (int i = 0; rc == VASK_OK && i < 3; ++i) {
-        if (i > 0) {
-            PplThreadSleep(m_SEND_SPACING_MS);
-        }
+    if (rc == VASK_OK) {
         rc = sendMulticastMessage(buffer.get());
     }
     if (rc != VASK_OK) {
         return rc;
     }
+    // The request stays in its own buffer for the later sends: answers are read into another
+    // from the first send on, so that a burst of them does not overflow the socket while the
+    // sends are spaced.
+    std::unique_ptr<char[]> request(new (std::nothrow) char[m_RECEIVE_BUFFER_SIZE]);
+    if (!request) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    memcpy(request.get(), buffer.get(), m_RECEIVE_BUFFER_SIZE);
     PplTime now;
     if (PplGetTickTime(&now) != PPL_STATUS_OK) {
         return VASK_ERR_CREATE;
     }
     m_lastReading = now;
     m_lastReadingValid = true;
+    int sends = 1;
+    PplTime nextSend = now;
+    PplTimeAddMSec(&nextSend, m_SEND_SPACING_MS);
     PplTime deadline = now;
-    PplTimeAddMSec(&deadline, static_cast<unsigned int>(mx * 1000 + m_SEARCH_EXTRA_MS));
     for (;;) {
         {
             VaskMutexGuard guard(m_searchMutex);
@@ -312,11 +332,25 @@ int upnpSsdpControlPoint::searchLocked(const char* target, int mx, void* userDat
             return VASK_ERR_CLOCK_BACKWARDS;
         }
         m_lastReading = now;
-        int64_t left = msUntil(now, deadline);
-        if (left < 0) {
+        if (sends < m_SEND_COUNT && msUntil(now, nextSend) <= 0) {
+            rc = sendMulticastMessage(request.get());
+            if (rc != VASK_OK) {
+                return rc;
+            }
+            ++sends;
+            PplTimeAddMSec(&nextSend, m_SEND_SPACING_MS);
+            if (sends == m_SEND_COUNT) {
+                // The MX window counts from the last send.
+                deadline = now;
+                PplTimeAddMSec(&deadline, static_cast<unsigned int>(mx * 1000 + m_SEARCH_EXTRA_MS));
+            }
+            continue;
+        }
+        int64_t left = msUntil(now, sends < m_SEND_COUNT ? nextSend : deadline);
+        if (sends == m_SEND_COUNT && left < 0) {
             return VASK_OK;
         }
-        int wait = left > m_SEARCH_SLICE_MS ? m_SEARCH_SLICE_MS : static_cast<int>(left);
+        int wait = left > m_SEARCH_SLICE_MS ? m_SEARCH_SLICE_MS : static_cast<int>(left < 0 ? 0 : left);
         sockaddr_in from;
         if (receiveResponseMessage(buffer.get(), m_RECEIVE_BUFFER_SIZE, wait, &from, nullptr, nullptr) !=
             VASK_OK) {

@@ -29,6 +29,9 @@ class upnpSsdpControlPoint : public upnpSsdpBase
     static constexpr int m_LISTEN_SLICE_MS = 500;
     static constexpr int m_SEARCH_SLICE_MS = 500;
     static constexpr int m_SEND_SPACING_MS = 100;
+    static constexpr int m_SEND_COUNT = 3;
+    // Asked for on each search socket; the kernel may grant less.
+    static constexpr int m_SEARCH_RECEIVE_BUFFER = 1024 * 1024;
     static constexpr int m_SEARCH_EXTRA_MS = 250;
     // Stale datagrams discarded at most before a search; a flood cannot hold the search.
     static constexpr int m_MAX_DISCARDED = 256;
@@ -45,7 +48,8 @@ class upnpSsdpControlPoint : public upnpSsdpBase
     int Start(const UpnpAddress* list, unsigned int count, unsigned int ttl);
     // Joins the listener and closes every socket. VASK_ERR_STATE when not started.
     int Stop();
-    // Blocks for about mx seconds and a quarter, passing every valid response to callback
+    // Sends the M-SEARCH three times, 100 ms apart, reading answers from the first send on,
+    // and then waits mx seconds and a quarter, passing every valid response to callback
     // (null: the instance's). 0, VASK_ERR_INVALID, VASK_ERR_STATE, VASK_ERR_CANCELLED,
     // VASK_ERR_CLOCK_BACKWARDS, VASK_ERR_CREATE (clock), or the sending error.
     int Search(const char* target, int mx, void* userData, UpnpSsdpCallback callback);
@@ -72,6 +76,7 @@ class upnpSsdpControlPoint : public upnpSsdpBase
     int searchLocked(const char* target, int mx, void* userData, UpnpSsdpCallback callback);
     void endSearch();
     void discardStale(char* buffer);
+    void askSearchReceiveBuffer();
 
     bool m_constructed;
     std::atomic<bool> m_started;

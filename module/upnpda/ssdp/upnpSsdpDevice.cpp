@@ -556,15 +556,18 @@ void upnpSsdpDevice::handleSearch(char* text, const sockaddr_in& from, const cha
     }
     uint32_t source = ntohl(from.sin_addr.s_addr);
     int port = ntohs(from.sin_port);
-    if ((source & 0xE0000000u) == 0xE0000000u || port <= 1023 || port == m_SSDP_PORT ||
-        !fromSubnet(interfaceIp, from)) {
+    // A control point may search from any port, 1900 included; the privileged ports stay refused.
+    if ((source & 0xE0000000u) == 0xE0000000u || port <= 1023 || !fromSubnet(interfaceIp, from)) {
         return;
     }
     PplTime due;
     if (PplGetTickTime(&due) != PPL_STATUS_OK) {
         return;
     }
-    int span = info->GetMX() * 1000 - m_RESPONSE_SPACING_MS * (static_cast<int>(m_messagesPerSet) - 1) - 250;
+    // The whole set goes out in the first half of min(MX, 5) seconds, well inside the window of a
+    // searcher that stops listening before MX ends.
+    const int mx = info->GetMX() < m_MAX_ANSWER_MX ? info->GetMX() : m_MAX_ANSWER_MX;
+    int span = mx * 1000 / 2 - m_RESPONSE_SPACING_MS * (static_cast<int>(m_messagesPerSet) - 1);
     PplTimeAddMSec(&due, static_cast<unsigned int>(randomMs(span > 0 ? span : 0)));
     const char* st = info->GetHeader("ST");
     if (st != nullptr) {

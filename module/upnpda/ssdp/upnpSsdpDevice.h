@@ -39,6 +39,7 @@ class upnpSsdpDevice : public upnpSsdpBase
     static constexpr int m_MESSAGE_SPACING_MS = 20;
     static constexpr int m_SET_SPACING_MS = 100;
     static constexpr int m_RESPONSE_SPACING_MS = 10;
+    static constexpr int m_MAX_ANSWER_MX = 5; // a larger MX is answered as 5
     static constexpr int m_SEARCH_SLICE_MS = 500;
 
     explicit upnpSsdpDevice(VaskDeviceObserver* observer);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "PplConsole.h"
+#include "PplLog.h"
 
 namespace
 {
@@ -54,11 +55,7 @@ std::atomic<UpnpLogAdaptor*> UpnpLog::m_pLogAdaptor{nullptr};
 
 const char* upnpLogBaseName(const char* path)
 {
-    if (path == nullptr) {
-        return "";
-    }
-    const char* slash = strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    return PplLogBaseName(path);
 }
 
 void UpnpLog::SetAdaptor(UpnpLogAdaptor* adaptor)

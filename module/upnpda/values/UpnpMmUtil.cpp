@@ -40,6 +40,16 @@ bool UpnpMmUtilString2Boolean(const char* text)
     return PplStrCaseCmp(text, "true") == 0 || strcmp(text, "1") == 0 || PplStrCaseCmp(text, "yes") == 0;
 }
 
+bool UpnpMmUtilIsBoolean(const char* text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    return strcmp(text, "0") == 0 || strcmp(text, "1") == 0 || PplStrCaseCmp(text, "true") == 0 ||
+           PplStrCaseCmp(text, "false") == 0 || PplStrCaseCmp(text, "yes") == 0 ||
+           PplStrCaseCmp(text, "no") == 0;
+}
+
 const char* UpnpMmUtilBoolean2String(bool value)
 {
     return value ? "1" : "0";

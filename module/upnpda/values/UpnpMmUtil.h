@@ -6,6 +6,8 @@
 
 // True for "true", "1" or "yes" in any letter case; false for any other text or null.
 bool UpnpMmUtilString2Boolean(const char* text);
+// True for the six UPnP boolean forms: "0", "1", "true", "false", "yes", "no" (words in any case).
+bool UpnpMmUtilIsBoolean(const char* text);
 // "1" or "0" (static texts): the form SOAP booleans are sent in.
 const char* UpnpMmUtilBoolean2String(bool value);
 int UpnpMmUtilBoolean2Integer(bool value);

@@ -218,13 +218,14 @@ TEST(CclThreadPoolExecutor, HeadWhoseKeyExecutesIsHeldBack)
         // second worker finds it at the head and holds back.
         executor->Execute(client.NewMSearch("k"));
         ASSERT_TRUE(PirlWaitUntil([&] { return queue.GetHeldBack() >= 1; }, 10000));
-        // A command of another key behind that head waits as well.
+        // A command of another key behind that head goes ahead of it; the held-back one
+        // keeps its place.
         executor->Execute(client.NewMSearch("j"));
-        ASSERT_TRUE(PirlWaitUntil([&] { return queue.GetHeldBack() >= 2; }, 10000));
+        ASSERT_TRUE(PirlWaitUntil([&] { return client.Started("j") == 1; }, 10000));
+        ASSERT_TRUE(PirlWaitUntil([&] { return queue.GetExecuting() == 1; }, 10000));
         EXPECT_EQ(1, client.Started("k"));
-        EXPECT_EQ(0, client.Started("j"));
-        EXPECT_EQ(2, queue.Size());
-        EXPECT_EQ(1, queue.GetExecuting());
+        EXPECT_EQ(1, queue.Size());
+        EXPECT_GE(queue.GetHeldBack(), 1);
 
         client.Open("k");
         ASSERT_TRUE(PirlWaitUntil([&] { return client.Pending() == 0; }, 10000));

@@ -232,6 +232,26 @@ TEST_F(CclControlPointNet, AccessControlChangesFollowTheList)
     EXPECT_EQ(0, m_stack->State("uuid:p-1"));
 }
 
+// Manual mode: an announced device waits as pending and is not listed, however often it
+// announces itself, until it is allowed; then its next alive makes it active.
+TEST_F(CclControlPointNet, APendingDeviceIsListedOnlyOnceAllowed)
+{
+    ASSERT_EQ(0, m_stack->m_nac.SetAutoMode(false));
+    for (int round = 0; round < 2; ++round) {
+        announce("uuid:m-1", "/m1.xml");
+        ASSERT_TRUE(PirlWaitUntil(
+            [&] { return m_stack->m_nac.GetEntryState(VaskString("uuid:m-1")) == VASK_NAC_STATE_PENDING; },
+            20000));
+        ASSERT_TRUE(m_stack->WaitIdle());
+        EXPECT_EQ(0, m_stack->State("uuid:m-1"));
+        EXPECT_EQ(0, m_stack->ListSize());
+    }
+    ASSERT_EQ(0, m_stack->m_nac.ChangeEntryState(VaskString("uuid:m-1"), VASK_NAC_STATE_ALLOWED));
+    EXPECT_NE(0, m_stack->State("uuid:m-1"));
+    announce("uuid:m-1", "/m1.xml");
+    EXPECT_TRUE(waitState("uuid:m-1", CCL_DEVICE_STATE_ACTIVE));
+}
+
 // A denied UDN: no record, no new entry, no request at the device. A listed allowed device
 // whose fetch fails: state 4 with the mapped code.
 TEST_F(CclControlPointNet, DeniedDevicesAndFailedFetches)

@@ -121,10 +121,12 @@ class TestControlPoint : public CclControlPoint
 class CpStack
 {
   public:
-    explicit CpStack(unsigned int mode = TestControlPoint::MODE_RENDERERS, int eventPort = 40200)
-        : m_factory(-1, -1), m_nac(128, 128, 64), m_advQueue(128, 4), m_msQueue(16, 4),
+    // room: allowed entries of the table and records of the list.
+    explicit CpStack(unsigned int mode = TestControlPoint::MODE_RENDERERS, int eventPort = 40200,
+                     int room = 128)
+        : m_factory(-1, -1), m_nac(room, 128, 64), m_advQueue(128, 4), m_msQueue(16, 4),
           m_adv(m_advQueue, m_factory, &m_rejections), m_ms(m_msQueue, m_factory, &m_rejections),
-          m_generic(new UpnpGenericCP(true)), m_list(128)
+          m_generic(new UpnpGenericCP(true)), m_list(room)
     {
         m_generic->SetEventPort(eventPort);
         m_cp.reset(new TestControlPoint(*m_generic, m_nac, m_list, m_adv, m_ms,
@@ -132,7 +134,11 @@ class CpStack
     }
     ~CpStack() { Stop(); }
 
-    bool StartExecutors() { return m_adv.Start(1, 1, 0) == 0 && m_ms.Start(1, 1, 0) == 0; }
+    // The application runs four advertisement workers.
+    bool StartExecutors(int advertisementThreads = 1)
+    {
+        return m_adv.Start(advertisementThreads, advertisementThreads, 0) == 0 && m_ms.Start(1, 1, 0) == 0;
+    }
     int StartGeneric() { return m_generic->Start(); }
     // The application's stop: the generic control point first (state 2, observer fenced),
     // then the control point while the executors still run, then the executors.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "../../../demo/PirlDemoControlPoint.h"
 #include "../../../demo/PirlDemoSwitch.h"
 #include "CclCpTestSupport.h"
 #include "CclGenaBlockingQueue.h"
@@ -270,6 +271,24 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
         stack.Stop();
     }
     PirlRunWithin(20000, "daemon stop", [&] { daemon.Stop(); });
+}
+
+// The demo's control point on its own: it lists the switch, calls it, subscribes, and then
+// ends by itself, subscriptions first (the sanitizer build watches its teardown).
+TEST(CclEndToEndNetTest, DemoControlPointSubscribesAndEndsOnItsOwn)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    PirlVethPeer peer(6);
+    ASSERT_TRUE(peer.Up()) << peer.Error();
+    RemoteSwitch device(peer);
+    const std::string udn = device.Udn();
+    ASSERT_FALSE(udn.empty());
+    testing::internal::CaptureStdout();
+    const int rc = pirldemo::RunControlPoint(4, {peer.LocalIf()});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, rc);
+    EXPECT_NE(std::string::npos, out.find("device " + udn)) << out;
+    EXPECT_NE(std::string::npos, out.find("event from " + udn)) << out;
 }
 
 } // namespace

@@ -6,13 +6,20 @@
 #include <string>
 #include <thread>
 
+#include "CclDeviceList.h"
+#include "CclGenaBlockingQueue.h"
 #include "CclGenaSubscription.h"
+#include "CclGenaSubscriptionManager.h"
 #include "CclGenaTestSupport.h"
+#include "CclGenaThreadPoolExecutor.h"
 #include "PirlScriptedPeer.h"
 #include "PirlTestWait.h"
 #include "UpnpAddress.h"
 #include "UpnpGenaControlPoint.h"
+#include "UpnpGenericCP.h"
 #include "VaskStatus.h"
+#include "VaskThreadFactory.h"
+#include "VaskTimerImpl.h"
 
 namespace
 {
@@ -202,6 +209,63 @@ TEST_F(CclGenaSubscriptionNetTest, NextEventUrlAppliesAtNextExecute)
     EXPECT_EQ(peer.Url("/new"), sub->GetEventSubURL());
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_EQ("SUBSCRIBE /new HTTP/1.1", PirlStartLine(peer.Received()[0].head));
+}
+
+// A subscription that its owner deletes after the generic control point (the order an
+// application that ends on its own may take): removed by the manager, or only detached by
+// the generic control point's stop, it is out of the GENA control point's table and never
+// reaches the freed GENA control point (the sanitizer build checks the last step).
+TEST(CclGenaSubscriptionEnd, DeletedAfterItsControlPoint)
+{
+    struct Case {
+        const char* name;
+        bool throughManager;
+    } const cases[] = {{"removed by the manager", true}, {"detached by the stop", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<UpnpGenericCP> generic(new UpnpGenericCP(true));
+        UpnpGenaControlPoint* gena = generic->GetGenaControlPoint();
+        ASSERT_NE(nullptr, gena);
+        const UpnpAddress addresses[] = {{"127.0.0.1", 50033}};
+        ASSERT_EQ(0, gena->Start(addresses, 1, nullptr));
+        Peer peer({GenaAnswer(GenaGrant("uuid:end-1", "Second-300"))});
+        std::unique_ptr<CclGenaSubscription> sub(new CclGenaSubscription("uuid:dev-1", gena));
+        ASSERT_EQ(0, sub->SetEventSubURL(peer.Url("/evt").c_str()));
+        ASSERT_EQ(0, sub->SetCallbackPath("/GENA/CALLBACK/PATH"));
+        ASSERT_EQ(0, sub->AttachGenericCP(*generic));
+        EXPECT_NE(0, sub->AttachGenericCP(*generic)) << "attached once";
+        if (c.throughManager) {
+            VaskThreadFactoryImpl threads(-1, -1);
+            VaskTimerImpl timer(threads, 8, false);
+            ASSERT_EQ(0, timer.Start());
+            CclGenaBlockingQueue queue(8, 2);
+            CclGenaThreadPoolExecutor executor(queue, threads);
+            ASSERT_EQ(0, executor.Start(2, 2, 0));
+            CclDeviceList list(8);
+            {
+                CclGenaSubscriptionManager manager(list, timer, executor, 10);
+                ASSERT_EQ(0, manager.AddGenaSubscription(sub.get()));
+                ASSERT_TRUE(PirlWaitUntil([&] { return sub->GetState() == 1; }, 20000));
+                EXPECT_EQ(sub.get(), gena->GetSubscription("uuid:end-1"));
+                manager.RemoveGenaSubscription(sub.get());
+                EXPECT_EQ(nullptr, gena->GetSubscription("uuid:end-1"));
+            }
+            executor.Stop();
+            timer.Stop();
+        } else {
+            bool requeue = false;
+            ASSERT_EQ(0, sub->Execute(&requeue));
+            EXPECT_EQ(sub.get(), gena->GetSubscription("uuid:end-1"));
+        }
+        generic->Stop(); // never started: only the detaching is done
+        EXPECT_EQ(nullptr, gena->GetSubscription("uuid:end-1"));
+        generic.reset();
+        bool requeue = false;
+        EXPECT_NE(0, sub->Execute(&requeue)) << "a detached subscription sends nothing";
+        sub.reset();
+        ASSERT_TRUE(peer.WaitDone());
+        EXPECT_EQ(1u, peer.Received().size());
+    }
 }
 
 } // namespace

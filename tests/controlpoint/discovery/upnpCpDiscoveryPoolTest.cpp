@@ -314,6 +314,49 @@ TEST_F(PoolTest, FullTableDropsNewDevicesUntilASlotIsFreed)
     EXPECT_EQ(10, Find(Udn(500)));
 }
 
+TEST_F(PoolTest, FullTableGivesANewDeviceAGoneSlotElseAnExpiredOne)
+{
+    // Slots 3 and 7 vary, every other one holds a new record of max-age 1800; the clock then
+    // runs 2 s, so a max-age of 1 has passed. No expiry pass runs.
+    struct Slot {
+        D::deviceStatus status;
+        int maxAge;
+    };
+    struct Case {
+        const char* name;
+        Slot three, seven;
+        Kind kind;
+        int expected; // the slot the new device takes, NONE when refused
+    };
+    const Slot fresh = {D::NEW, 1800};
+    const Case cases[] = {
+        {"gone", fresh, {D::GONE, 1800}, ALIVE, 7},
+        {"gone before an earlier expired", {D::KNOWN, 1}, {D::GONE, 1800}, ALIVE, 7},
+        {"expired known", fresh, {D::KNOWN, 1}, ALIVE, 7},
+        {"expired new and back, first taken", {D::BACK, 1}, {D::NEW, 1}, ALIVE, 3},
+        {"expired, by a search response", fresh, {D::KNOWN, 1}, RESPONSE, 7},
+        {"claimed is being fetched", fresh, {D::CLAIMED, 1}, ALIVE, NONE},
+        {"nothing stale", fresh, {D::KNOWN, 1800}, ALIVE, NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PirlFakeClock clock(PirlFakeClock::kTickClock, 2000000, 0);
+        ASSERT_EQ(0, m_pool->Init());
+        for (int i = 0; i < upnpCpDiscoveryPool::POOL_SIZE; ++i) {
+            const Slot& slot = i == 3 ? c.three : i == 7 ? c.seven : fresh;
+            Put(i, Udn(i), slot.status, kHere, slot.maxAge);
+        }
+        clock.AdvanceMs(2000);
+        Handle(c.kind, Udn(500));
+        EXPECT_EQ(c.expected, Find(Udn(500)));
+        EXPECT_EQ(128, Used());
+        if (c.expected != NONE) {
+            EXPECT_EQ(D::NEW, Get(c.expected).GetStatus());
+            EXPECT_EQ(-1, Find(Udn(c.expected)));
+        }
+    }
+}
+
 TEST_F(PoolTest, CallbackRunsWithThePoolUnlocked)
 {
     Handle(ALIVE, Udn(1));

@@ -157,6 +157,22 @@ TEST_F(ActionNet, CancelFromAnotherThreadEndsAStalledCall)
     EXPECT_EQ(VASK_ERR_CANCELLED, action.Execute());
 }
 
+// A device may take up to 32 s before the head of its answer arrives (far beyond the 5 s of
+// a description fetch); one that answers after 30 s is still heard.
+TEST_F(ActionNet, ASlowDeviceIsWaitedForUpTo32Seconds)
+{
+    m_peer.Set("/ctl", {{VolumeResponse("<CurrentVolume>9</CurrentVolume>"), 30000}});
+    std::unique_ptr<UpnpCpService> service(NewService());
+    GetVolume action(service.get());
+    ASSERT_EQ(0, action.Error());
+    const int64_t start = PirlNowMs();
+    int rc = -1;
+    PirlRunWithin(40000, "slow answer", [&] { rc = action.Execute(); });
+    EXPECT_GE(PirlNowMs() - start, 29000);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(9u, action.volume);
+}
+
 TEST_F(ActionNet, CancelBeforeExecuteSendsNothing)
 {
     m_peer.Set("/ctl", VolumeResponse("<CurrentVolume>1</CurrentVolume>"));

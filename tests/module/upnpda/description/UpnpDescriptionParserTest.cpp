@@ -101,6 +101,10 @@ TEST(UpnpDescriptionParserTest, Documents)
     };
     const std::string qrvOk = detail("<av:X_MusicFunctionCode>1</av:X_MusicFunctionCode>"
                                      "<av:X_VideoFunctionCode>1</av:X_VideoFunctionCode>");
+    std::string nested; // 100 levels inside the device: 102 in all
+    for (int i = 0; i < 100; ++i) {
+        nested = "<x>" + nested + "</x>";
+    }
     const Case cases[] = {
         // ---- standard rules ----
         {"minimal", doc(""), 0, 1,
@@ -126,6 +130,7 @@ TEST(UpnpDescriptionParserTest, Documents)
         {"no device", root(kSpec, kNs), 4301, 0, nullptr},
         {"two root devices", root(kSpec + device("") + device("", "uuid:2"), kNs), 4301, 1, nullptr},
         {"not well-formed", doc("<UPC>1</UPC"), 4301, 1, nullptr},
+        {"nested past the reader's depth bound", doc(nested), 4301, 1, nullptr},
         {"missing manufacturer",
          root(kSpec +
                   "<device><deviceType>t</deviceType><friendlyName>F</friendlyName><modelName>m</modelName>"

@@ -105,6 +105,16 @@ class ProbeService : public UpnpService
         add(new FixedAction(this, "Amps40000", 0, {{"Out", std::string(40000, '&')}}));
         add(new FixedAction(this, "CutFirst", 0, {{"First", amps}, {"Second", "fine"}}));
         add(new FixedAction(this, "Markup", 0, {{"A", "<x a=\"1\">&</x>"}, {"B", "plain"}}));
+        add(new FixedAction(this, "Pair", 0, {}));
+    }
+    FixedAction* Action(const char* name)
+    {
+        for (int i = 0; i < m_actionCount; i++) {
+            if (strcmp(m_actions[i]->GetName(), name) == 0) {
+                return static_cast<FixedAction*>(m_actions[i]);
+            }
+        }
+        return nullptr;
     }
     ~ProbeService() override
     {

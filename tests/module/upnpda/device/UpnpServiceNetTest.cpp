@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../demo/PirlDemoSwitch.h"
 #include "DeviceTestSupport.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -154,6 +155,47 @@ TEST_F(ServiceNet, EveryAnswerPathOfAnAction)
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"Result", "a < b & \"c\""}}), echo.out);
 }
 
+TEST_F(ServiceNet, InArgumentsMustBeThoseOfTheScpd)
+{
+    const char scpd[] =
+        "<?xml version=\"1.0\"?><scpd "
+        "xmlns=\"urn:schemas-upnp-org:service-1-0\"><specVersion><major>1</major>"
+        "<minor>0</minor></specVersion><actionList><action><name>Pair</name><argumentList>"
+        "<argument><name>A</name><direction>in</direction><relatedStateVariable>V</relatedStateVariable>"
+        "</argument><argument><name>B</name><direction>in</direction><relatedStateVariable>V"
+        "</relatedStateVariable></argument><argument><name>Out</name><direction>out</direction>"
+        "<relatedStateVariable>V</relatedStateVariable></argument></argumentList></action></actionList>"
+        "<serviceStateTable><stateVariable sendEvents=\"no\"><name>V</name><dataType>string</dataType>"
+        "</stateVariable></serviceStateTable></scpd>";
+    ASSERT_EQ(0, m_service->SetScpd(scpd));
+    FixedAction* pair = m_service->Action("Pair");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> in;
+        int errorCode; // 0: reaches the action
+    };
+    const Case cases[] = {
+        {"as declared", {{"A", "1"}, {"B", "2"}}, 0},
+        {"in another order", {{"B", "2"}, {"A", "1"}}, 0},
+        {"one missing", {{"A", "1"}}, 402},
+        {"none", {}, 402},
+        {"an extra one", {{"A", "1"}, {"B", "2"}, {"C", "3"}}, 402},
+        {"a misnamed one", {{"A", "1"}, {"b", "2"}}, 402},
+        {"one twice", {{"A", "1"}, {"A", "2"}}, 402},
+    };
+    for (const Case& c : cases) {
+        const int before = pair->calls.load();
+        Answer a = Call("Pair", c.in);
+        EXPECT_EQ(c.errorCode == 0 ? 0 : 500, a.rc) << c.what;
+        if (c.errorCode != 0) {
+            EXPECT_EQ(c.errorCode, a.errorCode) << c.what;
+        }
+        EXPECT_EQ(c.errorCode == 0 ? before + 1 : before, pair->calls.load()) << c.what;
+    }
+    // An action the document does not list is not checked.
+    EXPECT_EQ(0, Call("Echo", {{"Text", "x"}, {"Other", "y"}}).rc);
+}
+
 TEST_F(ServiceNet, UnansweredRequestsReachThePeerAs501)
 {
     const std::string longUrl = "/" + std::string(1023, 'c');
@@ -237,6 +279,52 @@ TEST_F(ServiceNet, InitialEventCarriesTheEventedVariablesEscapedOnce)
     }
     cp.RemoveSubscription(&subscription);
     cp.Finalize();
+}
+
+TEST(DemoSwitchNet, SetTargetTakesOnlyAUpnpBoolean)
+{
+    PIRL_REQUIRE_PRIVATE_NETNS();
+    pirldemo::DemoSwitch device;
+    const unsigned short port = NextPort();
+    ASSERT_EQ(0, device.Start(kLo, port, nullptr));
+    UpnpSimulSoapClient soap;
+    ASSERT_EQ(0, soap.Initialize(1));
+    auto call = [&](const char* action, std::vector<UpnpArgument> in, std::string* status) {
+        UpnpArgument* out = nullptr;
+        int outCount = 0;
+        int errorCode = 0;
+        const char* description = nullptr;
+        int rc = soap.SendRequest(1, kLo, port, pirldemo::kControlPath, pirldemo::kServiceType, action,
+                                  in.empty() ? nullptr : &in[0], static_cast<int>(in.size()), &out, &outCount,
+                                  &errorCode, &description);
+        if (status != nullptr && outCount == 1) {
+            *status = out[0].value;
+        }
+        soap.FreeRequest(1, out, outCount, description);
+        return rc == 0 ? 0 : errorCode;
+    };
+    struct Case {
+        const char* value;
+        int errorCode;
+        const char* status; // GetStatus afterwards
+    };
+    const Case cases[] = {
+        {"maybe", 402, "0"}, {"2", 402, "0"}, {"", 402, "0"}, {"yes", 0, "1"},
+        {"TRUE", 0, "1"},    {"no", 0, "0"},  {"1", 0, "1"},  {"false", 0, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.errorCode, call("SetTarget", {{(char*)"newTargetValue", (char*)c.value}}, nullptr))
+            << c.value;
+        std::string status;
+        EXPECT_EQ(0, call("GetStatus", {}, &status));
+        EXPECT_EQ(c.status, status) << c.value;
+    }
+    // The argument list is checked against the switch's own document.
+    EXPECT_EQ(402, call("SetTarget", {{(char*)"NewTargetValue", (char*)"1"}}, nullptr));
+    EXPECT_EQ(402,
+              call("SetTarget", {{(char*)"newTargetValue", (char*)"1"}, {(char*)"x", (char*)"1"}}, nullptr));
+    soap.Finalize();
+    device.Stop();
 }
 
 TEST(DeviceNet, PortTextAndMemoryFlag)

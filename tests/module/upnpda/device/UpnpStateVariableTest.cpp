@@ -207,6 +207,28 @@ TEST_F(StateVariableTest, ModerationTimelineAtRate1800)
     EXPECT_EQ(4u, m_service.Count());
 }
 
+TEST_F(StateVariableTest, ASteadyStreamOfChangesStaysAtItsRate)
+{
+    // Rate 300 ms (a send every 500 ms), a change every 20 ms for 3 s: after the first send
+    // each window sends once, never twice in a row at its edge.
+    ASSERT_EQ(0, m_table->AddStateVariable("V", "0", true, 300, nullptr, false));
+    const int64_t start = PirlNowMs();
+    std::vector<int64_t> times;
+    size_t seen = 0;
+    for (int i = 1; PirlNowMs() - start < 3000; i++) {
+        ASSERT_EQ(0, m_table->SetValue(0, std::to_string(i).c_str()));
+        PplThreadSleep(20);
+        for (size_t n = m_service.Count(); seen < n; seen++) {
+            times.push_back(PirlNowMs() - start);
+        }
+    }
+    ASSERT_GE(times.size(), 4u);
+    EXPECT_LE(times.size(), 8u);
+    for (size_t i = 1; i < times.size(); i++) {
+        EXPECT_GE(times[i] - times[i - 1], 400) << "send " << i;
+    }
+}
+
 TEST_F(StateVariableTest, InitialValueIsNeverSentAndReturnsAfterEachEvent)
 {
     ASSERT_EQ(0, m_table->AddStateVariable("LastChange", "X", true, 50, "X", false));

@@ -17,6 +17,7 @@
 #include "UpnpGenaDevice.h"
 #include "UpnpLog.h"
 #include "UpnpStatus.h"
+#include "upnpGenaDeviceTestHooks.h"
 #include "upnpGenaUtil.h"
 #include "upnpHttpServerRequestHandler.h"
 
@@ -180,10 +181,12 @@ TEST_F(upnpGenaDeviceTest, TenSubscribersThenRefusalUntilOneExpires)
         }
         return true;
     };
+    // Two hosts, as one host may hold only half of the records.
+    const char* hosts[] = {"127.0.0.1", "127.0.0.2"};
     for (int i = 0; i < 10; ++i) {
-        RecordingHandler handler;
-        ASSERT_EQ(0,
-                  UpnpGenaDeviceHandleSubscribe("/e", i == 0 ? 60 : 300, "127.0.0.1", 8080, "/cb", &handler));
+        RecordingHandler handler(hosts[i % 2]);
+        ASSERT_EQ(
+            0, UpnpGenaDeviceHandleSubscribe("/e", i == 0 ? 60 : 300, hosts[i % 2], 8080, "/cb", &handler));
         EXPECT_TRUE(isSid(handler.m_sid)) << handler.m_sid;
         EXPECT_EQ(300, handler.m_timeout == 60 ? 300 : handler.m_timeout);
         for (const std::string& other : sids) {
@@ -191,9 +194,9 @@ TEST_F(upnpGenaDeviceTest, TenSubscribersThenRefusalUntilOneExpires)
         }
         sids.push_back(handler.m_sid);
     }
-    RecordingHandler full;
+    RecordingHandler full("127.0.0.3");
     EXPECT_EQ(UPNP_ERR_GENA_SUBSCRIBE_REFUSED,
-              UpnpGenaDeviceHandleSubscribe("/e", 300, "127.0.0.1", 8080, "/cb", &full));
+              UpnpGenaDeviceHandleSubscribe("/e", 300, "127.0.0.3", 8080, "/cb", &full));
     EXPECT_EQ(503, full.m_status);
     // Another path has its own list.
     RecordingHandler other;
@@ -306,6 +309,22 @@ TEST_F(upnpGenaDeviceTest, InitialEventCarriesSeqZeroAndTheNextOne)
     EXPECT_NE(std::string::npos, seen[1].body.find("<Volume>6</Volume>"));
 }
 
+TEST_F(upnpGenaDeviceTest, AfterSeq4294967295ComesOne)
+{
+    Peer peer({Answering(), Answering(), Answering()});
+    std::string sid = Subscribe(peer);
+    ASSERT_TRUE(Received(peer, 1));
+    ASSERT_EQ(0, upnpGenaDeviceTestSetSeq("/e", sid.c_str(), 4294967294u));
+    for (const char* value : {"6", "7"}) {
+        Arguments change[] = {{(char*)"Volume", (char*)value}};
+        ASSERT_EQ(0, UpnpGenaNotify("/e", nullptr, 1, change));
+    }
+    ASSERT_TRUE(Received(peer, 3));
+    auto seen = peer.Received();
+    EXPECT_EQ("4294967295", Field(seen[1].head, "SEQ"));
+    EXPECT_EQ("1", Field(seen[2].head, "SEQ"));
+}
+
 TEST_F(upnpGenaDeviceTest, AGeneralEventBeforeTheInitialOneArrivesAfterIt)
 {
     // The service raises a change while the new subscriber's initial event is not out yet.
@@ -373,7 +392,7 @@ TEST_F(upnpGenaDeviceTest, AFifthModeratedVariableIsSentUnmoderated)
 
 TEST_F(upnpGenaDeviceTest, TwoPathsModeratingOneNameBothDeliver)
 {
-    Peer first({Answering(), Answering()});
+    Peer first({Answering(), Answering(), Answering()});
     Peer second({Answering(), Answering()});
     Subscribe(first, "/e");
     Subscribe(second, "/f");
@@ -383,10 +402,15 @@ TEST_F(upnpGenaDeviceTest, TwoPathsModeratingOneNameBothDeliver)
     Arguments f[] = {{(char*)"LastChange", (char*)"from f"}};
     ASSERT_EQ(0, UpnpGenaModeratedNotify("/e", nullptr, 1, e, 2000));
     ASSERT_EQ(0, UpnpGenaModeratedNotify("/e", nullptr, 1, e, 2000)); // pending on e's slot
+    const int64_t start = PirlNowMs();
     ASSERT_EQ(0, UpnpGenaModeratedNotify("/f", nullptr, 1, f, 2000));
     ASSERT_TRUE(Received(first, 2));
     ASSERT_TRUE(Received(second, 2));
     EXPECT_NE(std::string::npos, second.Received()[1].body.find("from f"));
+    // f's change had a slot of its own: it went out at once, and e's pending one still comes.
+    EXPECT_LT(PirlNowMs() - start, 1500);
+    ASSERT_TRUE(Received(first, 3));
+    EXPECT_NE(std::string::npos, first.Received()[2].body.find("from e"));
 }
 
 TEST_F(upnpGenaDeviceTest, UnsubscribeWaitsForTheInitialEvent)

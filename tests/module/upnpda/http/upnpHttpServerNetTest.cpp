@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -159,7 +162,7 @@ TEST_F(upnpHttpServerTest, GetAndHead)
             EXPECT_EQ(c.body, BodyOf(response));
         }
         if (c.status == 200) {
-            EXPECT_EQ("none", FieldOf(response, "Accept-Range"));
+            EXPECT_EQ("none", FieldOf(response, "Accept-Ranges"));
             std::string expected = c.path == "/desc.xml" ? std::string(kDescription) : std::string("file a");
             EXPECT_EQ(std::to_string(expected.size()), FieldOf(response, "Content-Length"));
         }
@@ -357,6 +360,79 @@ TEST_F(upnpHttpServerTest, SubscribeAndUnsubscribe)
     ASSERT_TRUE(
         PirlWaitUntil([&] { return !sink.Received().empty() && !sink.Received()[0].body.empty(); }, 10000));
     EXPECT_EQ("NOTIFY /second HTTP/1.1", PirlStartLine(sink.Received()[0].head));
+}
+
+TEST_F(upnpHttpServerTest, CallbackUrlsAreFilteredAndTriedInOrder)
+{
+    // A port with nothing behind it: a NOTIFY there is refused at once.
+    int closed = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(0, bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, getsockname(closed, reinterpret_cast<sockaddr*>(&a), &length));
+    const std::string dead = "<http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/dead>";
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& live)> callback;
+        int status;
+        const char* delivered; // the path that gets the initial event, null for none
+    } const cases[] = {
+        {"gopher", [](const std::string& live) { return "<gopher" + live.substr(5) + "/g>"; }, 412, nullptr},
+        {"gopher, then http",
+         [](const std::string& live) { return "<gopher" + live.substr(5) + "/g>" + live + "/h>"; }, 200,
+         "/h"},
+        // A head line that long is refused before the header is read.
+        {"a 10 KB URL", [](const std::string& live) { return live + "/" + std::string(10240, 'x') + ">"; },
+         500, nullptr},
+        {"a 300-character URL, then a short one",
+         [](const std::string& live) { return live + "/" + std::string(300, 'x') + ">" + live + "/short>"; },
+         200, "/short"},
+        {"no brackets", [](const std::string& live) { return live.substr(1) + "/n"; }, 412, nullptr},
+        {"the first URL dead", [&](const std::string& live) { return dead + live + "/second>"; }, 200,
+         "/second"},
+        {"five URLs: only four are kept",
+         [&](const std::string& live) { return dead + dead + dead + dead + live + "/fifth>"; }, 200, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PirlScriptedPeer sink({{PirlScriptedPeer::ReadHead(), PirlScriptedPeer::ReadBody(),
+                                PirlScriptedPeer::Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")}});
+        const std::string live = "<http://127.0.0.1:" + std::to_string(sink.Port());
+        std::string response = RawExchange(
+            port_, "SUBSCRIBE /event HTTP/1.1\r\nHost: 127.0.0.1\r\nCALLBACK: " + c.callback(live) +
+                       "\r\nNT: upnp:event\r\n\r\n");
+        EXPECT_EQ(c.status, StatusOf(response));
+        if (c.delivered != nullptr) {
+            ASSERT_TRUE(PirlWaitUntil(
+                [&] { return !sink.Received().empty() && !sink.Received()[0].body.empty(); }, 10000));
+            EXPECT_EQ(std::string("NOTIFY ") + c.delivered + " HTTP/1.1",
+                      PirlStartLine(sink.Received()[0].head));
+        } else if (c.status == 200) {
+            PplThreadSleep(1500); // the initial event has been tried by now
+            EXPECT_EQ(0, sink.Accepted());
+        } else {
+            EXPECT_EQ(0, sink.Accepted());
+        }
+    }
+    close(closed);
+}
+
+TEST_F(upnpHttpServerTest, OneHostHoldsAtMostHalfOfAPathsSubscriptions)
+{
+    auto subscribe = [&](const char* from) {
+        return StatusOf(
+            RawExchange(port_,
+                        std::string("SUBSCRIBE /event HTTP/1.1\r\nHost: 127.0.0.1\r\nCALLBACK: <http://") +
+                            from + ":9000/cb>\r\nNT: upnp:event\r\n\r\n",
+                        from));
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(200, subscribe("127.0.0.1")) << i;
+    }
+    EXPECT_EQ(503, subscribe("127.0.0.1"));
+    EXPECT_EQ(200, subscribe("127.0.0.2"));
 }
 
 TEST_F(upnpHttpServerTest, AGetBodyIsDroppedWithinBounds)

@@ -215,6 +215,14 @@ TEST(UpnpScpd, ParseStatesAndFailures)
     EXPECT_EQ(UpnpScpd::STATE_PARSE_FAILED, scpd.GetState());
     EXPECT_EQ(0u, scpd.GetActionCount());
     EXPECT_EQ(nullptr, scpd.FindAction("Browse"));
+    // Nested past the reader's depth bound: an XML error like any other, nothing kept.
+    std::string deep;
+    for (int i = 0; i < 100; ++i) {
+        deep += "<x>";
+    }
+    EXPECT_EQ(VASK_ERR_XML_TOO_DEEP, scpd.Parse(Scpd(kBrowse + deep, Variable("V")).c_str()));
+    EXPECT_EQ(0u, scpd.GetActionCount());
+    EXPECT_EQ(0u, scpd.GetStateVariableCount());
     ASSERT_EQ(0, scpd.Parse(Scpd(kBrowse, "").c_str()));
     EXPECT_EQ(UpnpScpd::STATE_PARSED, scpd.GetState());
     EXPECT_EQ(1u, scpd.GetActionCount());

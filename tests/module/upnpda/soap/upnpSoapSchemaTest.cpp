@@ -214,6 +214,16 @@ TEST(upnpSoapSchema, LongTextsAndNotXml)
     EXPECT_EQ(0, out.parse);
     EXPECT_EQ(std::string(kCds1) + "#Browse|Result=" + big, out.read);
 
+    // 100,000 nested elements in an argument: refused as too deep at the reader's bound
+    // instead of read on; no argument comes out of it.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "<a>";
+    }
+    Outcome nested = ReadResponse(Doc(BrowseResponse(kCds1, "<Result>" + deep + "</Result>")));
+    EXPECT_EQ(VASK_ERR_XML_TOO_DEEP, nested.parse);
+    EXPECT_EQ(std::string::npos, nested.read.find('|'));
+
     for (const char* doc : {"", "not xml", "<s:Envelope", "<?xml version=\"1.0\"?><a><b></a>"}) {
         Outcome bad = ReadResponse(doc);
         EXPECT_GE(bad.parse, VASK_ERR_XML_FIRST) << doc;

@@ -249,6 +249,92 @@ TEST_F(upnpSoapServerTest, OffASoapThreadThereIsNoRequest)
     EXPECT_EQ(0, t.usec);
 }
 
+// A loopback listener that records whether anyone connected: the witness that a document's
+// entities and DTD were never fetched.
+class FetchWitness
+{
+  public:
+    FetchWitness() : port_(upnptest::NextPort()), fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listening_ =
+            bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+    }
+    ~FetchWitness() { close(fd_); }
+    bool Listening() const { return listening_; }
+    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    bool Contacted() const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+
+  private:
+    unsigned short port_;
+    int fd_;
+    bool listening_ = false;
+};
+
+// SOAP forbids a DTD: any body with one is refused before the reader or the callback sees
+// it, whatever it declares, and nothing it names is fetched; a body nested past the reader's
+// depth bound is refused as a whole.
+TEST_F(upnpSoapServerTest, BodiesWithADtdOrTooDeepAreRefused)
+{
+    FetchWitness witness;
+    ASSERT_TRUE(witness.Listening());
+    // The envelopes without their XML declaration, which goes before the DTD.
+    const std::string prolog = "<?xml version=\"1.0\"?>";
+    const std::string envelope = Envelope("Echo", kType1, "<In>&x;</In>").substr(prolog.size());
+    const std::string plain = Envelope("Echo", kType1, "<In>v</In>").substr(prolog.size());
+    std::string laughs = "<!DOCTYPE s:Envelope [<!ENTITY x0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY x" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            laughs += "&x" + std::to_string(i - 1) + ";";
+        }
+        laughs += "\">";
+    }
+    laughs += "<!ENTITY x \"&x9;\">]>";
+    // As deep as a whole body under the server's 204800-byte cap can be: read to its end, not
+    // cut off (which would fail as XML anyway).
+    std::string deep;
+    for (int i = 0; i < 25000; ++i) {
+        deep += "<a>";
+    }
+    for (int i = 0; i < 25000; ++i) {
+        deep += "</a>";
+    }
+    struct Case {
+        const char* name;
+        std::string body;
+    } const cases[] = {
+        {"a bare DTD", prolog + "<!DOCTYPE s:Envelope>" + plain},
+        {"billion laughs", prolog + laughs + envelope},
+        {"an external entity",
+         prolog + "<!DOCTYPE s:Envelope [<!ENTITY x SYSTEM \"" + witness.Url("/entity") + "\">]>" + envelope},
+        {"an external DTD",
+         prolog + "<!DOCTYPE s:Envelope SYSTEM \"" + witness.Url("/dtd") + "\">" + envelope},
+        {"an external parameter entity", prolog + "<!DOCTYPE s:Envelope [<!ENTITY % p SYSTEM \"" +
+                                             witness.Url("/p") + "\"> %p;]>" + envelope},
+        {"25,000 nested elements", Envelope("Echo", kType1, "<In>" + deep + "</In>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int calls = g_calls;
+        std::string response = RawExchange((unsigned short)port_, Post("/control", "Echo", c.body));
+        EXPECT_TRUE(IsFault(response, 501)) << response.substr(0, 300);
+        EXPECT_EQ(calls, g_calls.load());
+        EXPECT_FALSE(witness.Contacted());
+    }
+    // The same envelope without a DTD still reaches the callback.
+    EXPECT_EQ(200, StatusOf(Call("Echo", kType1, "<In>v</In>")));
+}
+
 TEST(upnpSoapServerBindTest, Bindings)
 {
     upnpSoapServer soap;

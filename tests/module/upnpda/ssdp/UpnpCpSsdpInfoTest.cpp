@@ -223,6 +223,7 @@ TEST(UpnpSsdpReaders, CacheControlRule)
         {"private,,, max-age=7, no-store", 0, 7},
         {"max-age=2147483647", 0, 2147483647},
         {"max-age=2147483648", VASK_ERR_MALFORMED, -1},
+        {"max-age=00000001800", VASK_ERR_MALFORMED, -1}, // eleven digits, even with a value that fits
         {"max-age=", VASK_ERR_MALFORMED, -1},
         {"max-age 1800", VASK_ERR_MALFORMED, -1},
         {"max-age=18x", VASK_ERR_MALFORMED, -1},

@@ -3,10 +3,12 @@
 // and fresh responses, cancellation, the clock check, the NOTIFY listener, and a
 // start/stop/search/cancel loop for the sanitizer build.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -199,6 +201,48 @@ TEST_F(SsdpControlPointNet, StaleResponsesAreDroppedAndFreshOnesAllPassedOn)
     for (void* u : gSeenUser) {
         EXPECT_EQ(&user, u);
     }
+}
+
+// Answers are read from the first send on: the answer to the first datagram reaches the
+// callback before the second datagram leaves. The search socket asks for 1 MiB of receive
+// buffer, of which the kernel grants what its maximum allows (and doubles it).
+TEST_F(SsdpControlPointNet, AnswersAreReadBetweenTheSends)
+{
+    UdpSocket group;
+    ASSERT_TRUE(group.JoinGroup(kLo));
+    UdpSocket device;
+    ASSERT_TRUE(device.Bind(kLo, 0));
+    std::atomic<int64_t> firstAnswerAt{0};
+    Recorder wire(group, [&](const Datagram& d) {
+        if (d.text.find("M-SEARCH") == 0) {
+            device.SendTo(Response("uuid:early::upnp:rootdevice"), d.from);
+        }
+    });
+    upnpSsdpControlPoint cp(nullptr);
+    UpnpAddress lo = {kLo, -1};
+    ASSERT_EQ(0, cp.Start(&lo, 1, 4));
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ASSERT_EQ(0, getsockopt(cp.GetSendSocket(0), SOL_SOCKET, SO_RCVBUF, &granted, &length));
+    long maximum = 0;
+    FILE* f = fopen("/proc/sys/net/core/rmem_max", "r");
+    if (f != nullptr) {
+        EXPECT_EQ(1, fscanf(f, "%ld", &maximum));
+        fclose(f);
+        EXPECT_GE(granted, 2 * std::min<long>(maximum, upnpSsdpControlPoint::m_SEARCH_RECEIVE_BUFFER));
+    }
+    auto stamp = [](UpnpCpSsdpInfo*, void* user) {
+        std::atomic<int64_t>* at = static_cast<std::atomic<int64_t>*>(user);
+        int64_t none = 0;
+        at->compare_exchange_strong(none, PirlNowMs());
+        return 0;
+    };
+    EXPECT_EQ(0, cp.Search("upnp:rootdevice", 1, &firstAnswerAt, stamp));
+    std::vector<Datagram> sent = wire.Matching("M-SEARCH");
+    ASSERT_EQ(3u, sent.size());
+    ASSERT_NE(0, firstAnswerAt.load());
+    EXPECT_LT(firstAnswerAt.load(), sent[1].atMs);
+    EXPECT_EQ(0, cp.Stop());
 }
 
 TEST_F(SsdpControlPointNet, CancelEndsOnlyTheRunningSearch)

@@ -267,12 +267,35 @@ TEST_F(SsdpDeviceNet, AnswersMatchTheTargetWithinTheDelayFormula)
         }
         EXPECT_EQ(cases[i].answers, got) << cases[i].st;
     }
-    // ssdp:all: eight answers, the first within r x (1000 - 70 - 250) ms, then 10 ms apart.
+    // ssdp:all: eight answers, the first within r x (500 - 70) ms, then 10 ms apart.
     ASSERT_EQ(8u, all.size());
     EXPECT_EQ("HTTP/1.1 200 OK", all[0].text.substr(0, 15));
     EXPECT_LT(all[0].atMs - m_askedAt, 680 + 1000); // generous for a loaded machine
     EXPECT_GE(all[7].atMs - all[0].atMs, 40);       // 70 ms, less the receiver's jitter
     EXPECT_EQ("uuid:root-1::urn:schemas-upnp-org:service:ConnectionManager:2", HeaderOf(all[6].text, "USN"));
+}
+
+TEST_F(SsdpDeviceNet, AnswersComeInTheFirstHalfOfAnMxOfAtMostFive)
+{
+    ASSERT_EQ(0, StartOnLo());
+    // Twelve searchers at once with MX 1: every one is answered within the second.
+    std::vector<std::unique_ptr<UdpSocket>> searchers;
+    const int64_t sent = PirlNowMs();
+    for (int i = 0; i < 12; ++i) {
+        searchers.emplace_back(new UdpSocket);
+        ASSERT_TRUE(searchers.back()->Bind(kLo, 0));
+        ASSERT_TRUE(searchers.back()->SetMulticastInterface(kLo));
+        ASSERT_TRUE(searchers.back()->SendToGroup(Search("upnp:rootdevice", 1)));
+    }
+    for (size_t i = 0; i < searchers.size(); ++i) {
+        std::string text;
+        const int left = static_cast<int>(sent + 1000 - PirlNowMs());
+        EXPECT_TRUE(left > 0 && searchers[i]->Receive(left, &text)) << "searcher " << i;
+    }
+    // MX 120 is answered as MX 5 would be: within 2.5 s.
+    std::vector<Datagram> answers = Ask("upnp:rootdevice", 120, 2500);
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_LT(answers[0].atMs - m_askedAt, 2500);
 }
 
 TEST_F(SsdpDeviceNet, SourcesOutsideTheRulesGetNoAnswer)
@@ -289,7 +312,7 @@ TEST_F(SsdpDeviceNet, SourcesOutsideTheRulesGetNoAnswer)
         size_t answers;
     };
     const Case cases[] = {
-        {"port 1900", kLo, 1900, 0},
+        {"port 1900", kLo, 1900, 1},
         {"port 1023", kLo, 1023, 0},
         {"port 1024", kLo, 1024, 1},
         {"source in 224.0.0.0/3", "240.0.0.2", 5000, 0},

@@ -1,0 +1,172 @@
+// Calls into the Java database object, found through the object's own class at each call.
+// Statements carry DIDL-Lite text from the network, so they cross as decoded UTF-8. An
+// exception thrown by the object is cleared and counts as a failure.
+#include "PirlSqlite3.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <new>
+
+#include "PirlJniLog.h"
+#include "PirlJniUtil.h"
+
+namespace
+{
+
+jmethodID FindMethod(JNIEnv* env, jclass cls, const char* name, const char* sig)
+{
+    jmethodID id = env->GetMethodID(cls, name, sig);
+    if (id == nullptr) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetMethodID(%s, %s)", name, sig);
+    }
+    return id;
+}
+
+// Java's int, or -1 when it threw.
+int CallInt(JNIEnv* env, jobject callback, jmethodID method, jobject a, jobject b = nullptr)
+{
+    jint result = env->CallIntMethod(callback, method, a, b);
+    return PirlJniUtil::ClearException(env) ? -1 : result;
+}
+
+int Exec(JNIEnv* env, jobject callback, const char* sql, const char* method, const char* badText)
+{
+    if (env == nullptr || callback == nullptr || sql == nullptr) {
+        return -1;
+    }
+    PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
+    if (!cls) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+        return -1;
+    }
+    PirlLocalRef<jstring> statement(env, PirlJniUtil::NewJStringUTF8s(env, sql));
+    if (!statement) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, badText, sql);
+        return -1;
+    }
+    jmethodID id = FindMethod(env, cls.get(), method, "(Ljava/lang/String;)I");
+    if (id == nullptr) {
+        return -1;
+    }
+    if (CallInt(env, callback, id, statement.get()) != 0) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int pirl_sqlite3_open(JavaVM** vm, JNIEnv** env, jobject callback, int* attached, const char* path)
+{
+    if (vm == nullptr || env == nullptr || attached == nullptr || callback == nullptr || path == nullptr) {
+        return -1;
+    }
+    *vm = PirlJniUtil::GetVM();
+    if (*vm == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetVM");
+        return -1;
+    }
+    *env = PirlJniUtil::GetJNIEnv(*vm, attached);
+    if (*env == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
+        return -1;
+    }
+    JNIEnv* e = *env;
+    PirlLocalRef<jstring> jpath(e, PirlJniUtil::NewJStringUTF8s(e, path));
+    if (!jpath) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore database path");
+        return -1;
+    }
+    PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
+    if (!cls) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+        return -1;
+    }
+    jmethodID id = FindMethod(e, cls.get(), "openDatabase", "(Ljava/lang/String;)I");
+    if (id == nullptr) {
+        return -1;
+    }
+    if (CallInt(e, callback, id, jpath.get()) != 0) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
+        return -1;
+    }
+    return 0;
+}
+
+int pirl_sqlite3_close(JavaVM** vm, JNIEnv** env, jobject callback, int* attached)
+{
+    if (vm == nullptr || env == nullptr || attached == nullptr) {
+        return -1;
+    }
+    int result = 0;
+    JNIEnv* e = *env;
+    if (e != nullptr && callback != nullptr) {
+        PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
+        jmethodID id = nullptr;
+        if (!cls) {
+            PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+            result = -1;
+        } else if ((id = FindMethod(e, cls.get(), "close", "()I")) == nullptr) {
+            result = -1;
+        } else {
+            jint closed = e->CallIntMethod(callback, id);
+            if (PirlJniUtil::ClearException(e) || closed != 0) {
+                PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
+            }
+        }
+    }
+    if (*attached == 1 && PirlJniUtil::DetachVM() != 0) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Detach failed.");
+    }
+    *attached = 0;
+    *env = nullptr;
+    *vm = nullptr;
+    return result;
+}
+
+int pirl_sqlite3_column_count(JavaVM*, JNIEnv* env, jobject callback, const char* table, const char* column)
+{
+    if (env == nullptr || callback == nullptr || table == nullptr || column == nullptr) {
+        return -1;
+    }
+    size_t size = strlen(table) + 128;
+    std::unique_ptr<char[]> query(new (std::nothrow) char[size]);
+    if (!query) {
+        return -1;
+    }
+    snprintf(query.get(), size, "SELECT * FROM %s LIMIT 1", table);
+    PirlLocalRef<jstring> jquery(env, PirlJniUtil::NewJStringUTF8s(env, query.get()));
+    PirlLocalRef<jstring> jcolumn(env, PirlJniUtil::NewJStringUTF8s(env, column));
+    if (!jquery || !jcolumn) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore SQL command");
+        return -1;
+    }
+    PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
+    if (!cls) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+        return -1;
+    }
+    jmethodID id = FindMethod(env, cls.get(), "columnCount", "(Ljava/lang/String;Ljava/lang/String;)I");
+    if (id == nullptr) {
+        return -1;
+    }
+    return CallInt(env, callback, id, jquery.get(), jcolumn.get());
+}
+
+int pirl_sqlite3_simple_exec(JavaVM*, JNIEnv* env, jobject callback, const char* sql)
+{
+    return Exec(env, callback, sql, "simpleExec", "Failed:  Ignore SQL command(%s)");
+}
+
+int pirl_sqlite3_insert(JavaVM*, JNIEnv* env, jobject callback, const char* sql)
+{
+    if (env == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: JNIEnv is NULL");
+        return -1;
+    }
+    return Exec(env, callback, sql, "insert", "Failed:  Ignore SQL command");
+}

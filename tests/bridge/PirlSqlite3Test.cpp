@@ -1,0 +1,243 @@
+// The Java SQLite bridge against the app's real database object (SQLite through JDBC) in a
+// real VM, with the recording subclass choosing results or throwing; what Java stored is
+// read back with SQLite's C library.
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PirlAndroidLogCapture.h"
+#include "PirlJniLoad.h"
+#include "PirlSqlite3.h"
+#include "PirlTestJvm.h"
+
+namespace
+{
+
+class PirlSqlite3Test : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+        ASSERT_NE(vm, nullptr);
+        if (gVM == nullptr) {
+            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
+        }
+    }
+    void SetUp() override
+    {
+        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
+        ASSERT_NE(env, nullptr);
+        char dir[] = "/tmp/pirl-sqlite3-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        directory = dir;
+        path = directory + "/cache.db";
+        cls = static_cast<jclass>(
+            env->NewGlobalRef(env->FindClass("com/tavo/pirl/dlna/RecordingCacheDatabase")));
+        ASSERT_NE(cls, nullptr);
+        jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
+        db = env->NewGlobalRef(local);
+        env->DeleteLocalRef(local);
+    }
+    void TearDown() override
+    {
+        if (jenv != nullptr) {
+            pirl_sqlite3_close(&vm, &jenv, db, &attached);
+        }
+        EXPECT_FALSE(env->ExceptionCheck());
+        env->DeleteGlobalRef(db);
+        env->DeleteGlobalRef(cls);
+        unlink(path.c_str());
+        rmdir(directory.c_str());
+    }
+
+    void Answer(const char* method, int result)
+    {
+        jstring name = env->NewStringUTF(method);
+        env->CallVoidMethod(db, env->GetMethodID(cls, "answer", "(Ljava/lang/String;I)V"), name, result);
+        ASSERT_FALSE(env->ExceptionCheck());
+        env->DeleteLocalRef(name);
+    }
+    void ThrowOn(const char* method, int count)
+    {
+        jstring name = env->NewStringUTF(method);
+        env->CallVoidMethod(db, env->GetMethodID(cls, "throwOn", "(Ljava/lang/String;I)V"), name, count);
+        ASSERT_FALSE(env->ExceptionCheck());
+        env->DeleteLocalRef(name);
+    }
+    std::vector<std::string> Calls()
+    {
+        jobjectArray array = static_cast<jobjectArray>(
+            env->CallObjectMethod(db, env->GetMethodID(cls, "callList", "()[Ljava/lang/String;")));
+        EXPECT_FALSE(env->ExceptionCheck());
+        std::vector<std::string> calls;
+        for (jsize i = 0; i < env->GetArrayLength(array); ++i) {
+            jstring s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+            const char* chars = env->GetStringUTFChars(s, nullptr);
+            calls.emplace_back(chars);
+            env->ReleaseStringUTFChars(s, chars);
+            env->DeleteLocalRef(s);
+        }
+        env->DeleteLocalRef(array);
+        return calls;
+    }
+    int Open() { return pirl_sqlite3_open(&vm, &jenv, db, &attached, path.c_str()); }
+    // One text column of the first row the query gives, read with SQLite's C library.
+    std::string Read(const char* query)
+    {
+        sqlite3* handle = nullptr;
+        std::string value = "<none>";
+        if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(handle, query, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(statement, 0);
+                value = text != nullptr ? reinterpret_cast<const char*>(text) : "<null>";
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(handle);
+        return value;
+    }
+
+    JNIEnv* env = nullptr;
+    jclass cls = nullptr;
+    jobject db = nullptr;
+    std::string directory;
+    std::string path;
+    JavaVM* vm = nullptr;
+    JNIEnv* jenv = nullptr;
+    int attached = -1;
+};
+
+TEST_F(PirlSqlite3Test, StatementsReachSQLiteIntact)
+{
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(vm, gVM);
+    EXPECT_EQ(jenv, env);
+    EXPECT_EQ(attached, 0);
+
+    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "DC_COL_TITLE"), 0);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "upnp_col_genre"), 0);
+    EXPECT_EQ(
+        pirl_sqlite3_simple_exec(vm, jenv, db, "ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre' TEXT"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "upnp_col_genre"), 0);
+
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), 0);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db,
+                                  "INSERT INTO children ( \"_atm_id\", \"dc_col_title\" ) VALUES( '1', "
+                                  "'It''s \xF0\x9F\x8E\xB5 caf\xC3\xA9' )"),
+              0);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "COMMIT"), 0);
+    // A statement SQLite refuses, and a second row with the same unique id.
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "NOT SQL"), -1);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT INTO children ( \"_atm_id\" ) VALUES( '1' )"), -1);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    EXPECT_EQ(jenv, nullptr);
+
+    EXPECT_EQ(Read("SELECT dc_col_title FROM children WHERE _atm_id = '1'"),
+              "It's \xF0\x9F\x8E\xB5 caf\xC3\xA9");
+    EXPECT_EQ(Read("SELECT count(*) FROM children"), "1");
+}
+
+TEST_F(PirlSqlite3Test, JavaResultsBecomeZeroOrMinusOne)
+{
+    PirlAndroidLogCapture log;
+    Answer("openDatabase", 1);
+    EXPECT_EQ(Open(), -1);
+    EXPECT_TRUE(log.Contains("W/Pirl: Failed:  Cannot CallIntMethod"));
+    Answer("openDatabase", 0);
+    ASSERT_EQ(Open(), 0);
+
+    struct Case {
+        const char* method;
+        int answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"simpleExec", 5, -1}, // busy: the caller rolls back
+        {"simpleExec", 0, 0},
+        {"insert", 19, -1},
+        {"insert", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Answer(c.method, c.answer);
+        int result = std::string(c.method) == "insert" ? pirl_sqlite3_insert(vm, jenv, db, "INSERT x")
+                                                       : pirl_sqlite3_simple_exec(vm, jenv, db, "COMMIT");
+        EXPECT_EQ(result, c.expected) << c.method << " answering " << c.answer;
+    }
+    Answer("columnCount", 7);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "search", "res"), 7); // Java's int unchanged
+    std::vector<std::string> calls = Calls();
+    EXPECT_EQ(calls.back(), "columnCount: SELECT * FROM search LIMIT 1 | res");
+
+    Answer("close", -1);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    EXPECT_EQ(jenv, nullptr);
+    EXPECT_EQ(vm, nullptr);
+}
+
+TEST_F(PirlSqlite3Test, ThrowingMethodsFailWithoutPendingException)
+{
+    ASSERT_EQ(Open(), 0);
+    ThrowOn("simpleExec", 1);
+    ThrowOn("insert", 1);
+    ThrowOn("columnCount", 1);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), -1);
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT x"), -1);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), -1);
+    EXPECT_FALSE(env->ExceptionCheck());
+    ThrowOn("close", 1);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    EXPECT_FALSE(env->ExceptionCheck());
+}
+
+TEST_F(PirlSqlite3Test, AfterCloseNothingReachesJava)
+{
+    PirlAndroidLogCapture log;
+    ASSERT_EQ(Open(), 0);
+    ASSERT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    size_t calls = Calls().size();
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), -1);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT x"), -1);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), -1);
+    EXPECT_EQ(Calls().size(), calls);
+    EXPECT_TRUE(log.Contains("W/Pirl: Failed: JNIEnv is NULL"));
+}
+
+TEST_F(PirlSqlite3Test, ANativeThreadIsAttachedForTheConnectionAndDetachedByClose)
+{
+    int opened = -1;
+    int attachedFlag = -1;
+    int closed = -1;
+    jint afterClose = JNI_OK;
+    std::thread worker([&] {
+        JavaVM* ownVm = nullptr;
+        JNIEnv* ownEnv = nullptr;
+        int ownAttached = -1;
+        opened = pirl_sqlite3_open(&ownVm, &ownEnv, db, &ownAttached, path.c_str());
+        attachedFlag = ownAttached;
+        if (opened == 0) {
+            pirl_sqlite3_simple_exec(ownVm, ownEnv, db, "CREATE TABLE t ( a TEXT )");
+        }
+        closed = pirl_sqlite3_close(&ownVm, &ownEnv, db, &ownAttached);
+        JNIEnv* none = nullptr;
+        afterClose = gVM->GetEnv(reinterpret_cast<void**>(&none), JNI_VERSION_1_4);
+    });
+    worker.join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(attachedFlag, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(afterClose, JNI_EDETACHED);
+    EXPECT_EQ(Read("SELECT count(*) FROM t"), "0");
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+# Java for the bridge's tests, compiled with javac by the build from Debian's jars only:
+#   pirl-java-tests.jar     JUnit tests and test doubles (tests/java/src)
+#   pirl-java-nolog.jar     the app's classes without Log (the log switch stays off)
+#   pirl-java-nomethod.jar  the app's classes with a DlnaUploadJni that lacks a native
+# C++ tests in tests/bridge start their own VM on these; Java tests run in java -Xcheck:jni.
+# Any line of the JNI checker fails a test.
+include(UseJava)
+find_package(SQLite3 REQUIRED)
+find_file(PIRL_JUNIT_JAR junit4.jar PATHS /usr/share/java REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_file(PIRL_HAMCREST_JAR hamcrest-core.jar PATHS /usr/share/java REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_file(PIRL_SQLITE_JDBC_JAR sqlite-jdbc.jar PATHS /usr/share/java REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+# Debian's sqlite-jdbc loads its native part from the system's JNI folder.
+find_path(PIRL_SQLITE_JDBC_JNI_DIR libsqlitejdbc.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/jni
+          /usr/lib/jni REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_library(PIRL_JVM_LIBRARY jvm PATHS ${PIRL_JAVA_HOME}/lib/server REQUIRED NO_DEFAULT_PATH)
+get_filename_component(pirl_jvm_dir ${PIRL_JVM_LIBRARY} DIRECTORY)
+
+set(CMAKE_JAVA_COMPILE_FLAGS -Xlint:all -Xlint:-serial -Werror -encoding UTF-8)
+file(GLOB_RECURSE pirl_app_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/java/*.java)
+file(GLOB_RECURSE pirl_java_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/src/*.java)
+add_jar(pirl_java_tests SOURCES ${pirl_java_test_srcs} OUTPUT_NAME pirl-java-tests
+        INCLUDE_JARS pirl_java ${PIRL_JUNIT_JAR} ${PIRL_SQLITE_JDBC_JAR})
+
+set(pirl_nolog_srcs ${pirl_app_srcs})
+list(FILTER pirl_nolog_srcs EXCLUDE REGEX "/com/tavo/pirl/dlna/Log\\.java$")
+add_jar(pirl_java_nolog SOURCES ${pirl_nolog_srcs} OUTPUT_NAME pirl-java-nolog)
+
+set(pirl_nomethod_srcs ${pirl_app_srcs})
+list(FILTER pirl_nomethod_srcs EXCLUDE REGEX "/com/tavo/pirl/dlna/DlnaUploadJni\\.java$")
+file(GLOB_RECURSE pirl_incomplete_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/incomplete/*.java)
+add_jar(pirl_java_nomethod SOURCES ${pirl_nomethod_srcs} ${pirl_incomplete_srcs} OUTPUT_NAME pirl-java-nomethod)
+
+get_target_property(pirl_java_jar pirl_java JAR_FILE)
+get_target_property(pirl_java_tests_jar pirl_java_tests JAR_FILE)
+get_target_property(pirl_java_nolog_jar pirl_java_nolog JAR_FILE)
+get_target_property(pirl_java_nomethod_jar pirl_java_nomethod JAR_FILE)
+set(pirl_test_jars ${pirl_java_tests_jar}:${PIRL_JUNIT_JAR}:${PIRL_HAMCREST_JAR}:${PIRL_SQLITE_JDBC_JAR})
+set(PIRL_JAVA_CLASSPATH ${pirl_java_jar}:${pirl_test_jars})
+set(PIRL_JAVA_NOLOG_CLASSPATH ${pirl_java_nolog_jar}:${pirl_test_jars})
+set(PIRL_JAVA_NOMETHOD_CLASSPATH ${pirl_java_nomethod_jar}:${pirl_test_jars})
+
+# A VM under the address sanitizer: the VM uses SIGSEGV itself, keeps memory of its own until
+# the process ends (lsan-jvm.supp) and has a fault of its own (asan-jvm.supp).
+set(pirl_jvm_env "")
+if(PIRL_SANITIZE)
+  set(pirl_jvm_env
+      "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp"
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/lsan-jvm.supp")
+endif()
+if(PIRL_TSAN)
+  set(pirl_jvm_env
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/tsan-jvm.supp")
+endif()
+set(pirl_jni_checker_fail "WARNING in native method;FATAL ERROR in native method;local refs")
+
+# C++ tests of tests/bridge: each starts the VM on the classpath it names.
+file(GLOB pirl_bridge_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bridge/*Test.cpp)
+foreach(src ${pirl_bridge_test_srcs})
+  get_filename_component(name ${src} NAME_WE)
+  set(exe bridge_${name})
+  target_link_libraries(${exe} PRIVATE ${PIRL_JVM_LIBRARY} SQLite::SQLite3)
+  set_target_properties(${exe} PROPERTIES BUILD_RPATH ${pirl_jvm_dir})
+  add_dependencies(${exe} pirl_java pirl_java_tests pirl_java_nolog pirl_java_nomethod)
+  target_compile_definitions(${exe} PRIVATE PIRL_TEST_JAVA_CLASSPATH="${PIRL_JAVA_CLASSPATH}"
+                             PIRL_TEST_JAVA_NOLOG_CLASSPATH="${PIRL_JAVA_NOLOG_CLASSPATH}"
+                             PIRL_TEST_JNI_LIBRARY_PATH="${PIRL_SQLITE_JDBC_JNI_DIR}")
+  set_tests_properties(${exe} PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}")
+  if(pirl_jvm_env)
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${pirl_jvm_env}")
+  endif()
+endforeach()
+
+# pirl_java_test(<class> <classpath>): a JUnit class of pirl-java-tests.jar run against the
+# built library.
+function(pirl_java_test class classpath)
+  set(env "")
+  if(PIRL_SANITIZE)
+    # libpirl.so needs the sanitizer runtimes loaded before the VM.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                    OUTPUT_VARIABLE ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    # The leak checker cannot stop the java launcher's threads; leaks are checked in the C++
+    # tests, which run the same code.
+    set(env "LD_PRELOAD=${asan}:${ubsan}"
+            "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp")
+  endif()
+  add_test(NAME java_${class}
+           COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>
+                   -Djava.library.path=${PIRL_SQLITE_JDBC_JNI_DIR} -cp ${classpath}
+                   org.junit.runner.JUnitCore com.tavo.pirl.dlna.${class})
+  set_tests_properties(java_${class} PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}"
+                       TIMEOUT 300 LABELS java)
+  if(env)
+    set_tests_properties(java_${class} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+find_package(Java 17 REQUIRED COMPONENTS Runtime)
+pirl_java_test(LibraryLoadTest ${PIRL_JAVA_CLASSPATH})
+pirl_java_test(LibraryLoadWithoutLogTest ${PIRL_JAVA_NOLOG_CLASSPATH})
+pirl_java_test(LibraryLoadRefusedTest ${PIRL_JAVA_NOMETHOD_CLASSPATH})
