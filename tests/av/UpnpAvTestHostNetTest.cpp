@@ -23,9 +23,13 @@ TEST(UpnpAvTestHostNetTest, ServesBrowseAndStopsOnSigterm)
     ASSERT_TRUE(peer.Up()) << peer.Error();
     const std::string address = peer.PeerAddr();
     // Forked before this process starts any thread, and replaced by the program at once.
+    const std::string command = std::string("exec ") +
+#ifdef PIRL_TEST_EMULATOR
+                                PIRL_TEST_EMULATOR + " " +
+#endif
+                                PIRL_AV_TEST_HOST + " --ip " + address + " --port 49200";
     pid_t host = peer.StartInPeer([&] {
-        execl(PIRL_AV_TEST_HOST, PIRL_AV_TEST_HOST, "--ip", address.c_str(), "--port", "49200",
-              static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
     ASSERT_GT(host, 0);
