@@ -24,4 +24,16 @@ enum {
     UPNP_CDS_SC_ERR_TOO_MANY_NODES = 501, // the criteria needs more nodes than a parse may build
 };
 
+// ---- renderer: AVTransport and RenderingControl services, tasks and handlers ----
+// 401, 402, 701, 702 and 718 are also the SOAP fault codes the renderer answers with.
+enum {
+    UPNP_AV_ERR_INVALID_ACTION = 401,          // the renderer does not implement the action
+    UPNP_AV_ERR_INVALID_ARGS = 402,            // an argument is missing, repeated or malformed
+    UPNP_RCS_ERR_INVALID_NAME = 701,           // no preset of that name
+    UPNP_RCS_ERR_INVALID_INSTANCE = 702,       // RenderingControl: no such InstanceID
+    UPNP_AVT_ERR_INVALID_INSTANCE = 718,       // AVTransport: no such InstanceID
+    UPNP_AV_ERR_NOT_IMPLEMENTED = 2012,        // the task has no such operation
+    UPNP_AV_ERR_VARIABLES_FULL = UPNP_ERR_DEV_VARIABLES_FULL, // a task holds 29 variables already
+};
+
 #endif
