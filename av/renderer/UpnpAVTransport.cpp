@@ -8,12 +8,9 @@
 #include "UpnpAvLastChange.h"
 #include "UpnpAvStatus.h"
 #include "UpnpAvTaskInstance.h"
-#include "UpnpServiceRegistry.h"
-#include "VaskLock.h"
+#include "upnpAvServiceRegistry.h"
 #include "upnpAvtActions.h"
 #include "upnpRendererService.h"
-
-UpnpServiceRegistry* gpUpnpAvtServiceRegistry = nullptr;
 
 const char* const UpnpAVTransport::m_SERVICE_TYPE = "urn:schemas-upnp-org:service:AVTransport:1";
 const char* const UpnpAVTransport::m_CONTROL_URL = "/upnp/control/AVTransport";
@@ -24,8 +21,12 @@ const char* const UpnpAVTransport::m_EMPTY_EVENT =
 namespace
 {
 
-VaskLockID g_registryLock;
-const upnpRendererRegistry kRegistry = {&gpUpnpAvtServiceRegistry, &g_registryLock};
+// The type's registry: it exists while a service of the type is registered.
+upnpAvServiceRegistry& registry()
+{
+    static upnpAvServiceRegistry services;
+    return services;
+}
 
 template <class T> UpnpDevAction* make(UpnpService* service)
 {
@@ -36,12 +37,20 @@ template <class T> UpnpDevAction* make(UpnpService* service)
 
 int UpnpAvtHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args)
 {
-    return upnpRendererAction(kRegistry, controlUrl, actionName, argc, args);
+    // Nothing is sent here: the SOAP server answers a request left unanswered with 501.
+    UpnpService* service = registry().FindByControlUrl(controlUrl);
+    if (service == nullptr) {
+        return UPNP_AV_DEV_ERR_ACTION_FAILED;
+    }
+    return service->HandleActionRequest(controlUrl, actionName, argc, args);
 }
 
 void UpnpAvtHandleSubscriptionRequest(const char* eventUrl, const char* sid)
 {
-    upnpRendererSubscription(kRegistry, eventUrl, sid);
+    UpnpService* service = registry().FindByEventSubUrl(eventUrl);
+    if (service != nullptr) {
+        service->HandleSubscriptionRequest(eventUrl, sid);
+    }
 }
 
 UpnpAVTransport::UpnpAVTransport(const char* /*controlUrl*/, const char* /*eventUrl*/)
@@ -52,7 +61,7 @@ UpnpAVTransport::UpnpAVTransport(const char* /*controlUrl*/, const char* /*event
     const bool ready = m_isReady;
     m_isReady = false;
     m_actionCount = 0;
-    if (upnpRendererRegister(kRegistry, this) != UPNP_AV_OK) {
+    if (registry().Register(this) != UPNP_AV_OK) {
         return;
     }
     m_registered = true;
@@ -105,7 +114,7 @@ UpnpAVTransport::UpnpAVTransport(const char* /*controlUrl*/, const char* /*event
 UpnpAVTransport::~UpnpAVTransport()
 {
     if (m_registered) {
-        upnpRendererUnregister(kRegistry, this);
+        registry().Unregister(this);
     }
     for (int i = 0; i < m_actionCount; i++) {
         delete m_actions[i];
@@ -117,7 +126,7 @@ UpnpAVTransport::~UpnpAVTransport()
 
 bool UpnpAVTransport::IsMemoryAllocated() const
 {
-    return upnpRendererRegistryExists(kRegistry);
+    return registry().Exists();
 }
 
 UpnpAvTaskInstance* UpnpAVTransport::GetAvTaskInstance()
@@ -142,7 +151,7 @@ int UpnpAVTransport::DoSetAVTransportURI(unsigned int, const char*, const char*)
 
 int UpnpAVTransport::DoSetNextAVTransportURI(unsigned int, const char*, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoGetMediaInfo(unsigned int, unsigned int*, char**, char**, char**, char**, char**,
@@ -184,12 +193,12 @@ int UpnpAVTransport::DoStop(unsigned int)
 
 int UpnpAVTransport::DoPause(unsigned int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoRecord(unsigned int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoSeek(unsigned int, const char*, const char*)
@@ -209,25 +218,25 @@ int UpnpAVTransport::DoPrevious(unsigned int)
 
 int UpnpAVTransport::DoSetPlayMode(unsigned int, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoSetRecordQualityMode(unsigned int, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoGetCurrentTransportActions(unsigned int, UpnpCsvString**)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoX_DLNA_GetBytePositionInfo(unsigned int, char**, char**, char**)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAVTransport::DoX_SetBGMURI(unsigned int, const char*, const char*, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }

@@ -114,7 +114,7 @@ UpnpAvStateVariable::UpnpAvStateVariable(UpnpService* service, unsigned int inst
 int UpnpAvStateVariable::SetLastChange(const char* name, const char* value, const char* /*channel*/)
 {
     if (name == nullptr || value == nullptr) {
-        return UPNP_AV_ERR_INVALID_ARGS;
+        return UPNP_AV_DEV_ERR_BAD_ARGS;
     }
     if (strlen(name) > MAX_MERGE_NAME_LENGTH || strlen(value) > MAX_MERGE_VALUE_LENGTH) {
         return UPNP_AV_ERR_TRUNCATED;

@@ -107,7 +107,7 @@ int UpnpAvtTask::readList(int i, UpnpCsvString** out)
 
 int UpnpAvtTask::DoSetNextAVTransportURI(const char*, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAvtTask::DoGetMediaInfo(unsigned int* nrTracks, char** mediaDuration, char** currentUri,
@@ -234,12 +234,12 @@ int UpnpAvtTask::DoGetTransportSettings(char** playMode, char** recQualityMode)
 
 int UpnpAvtTask::DoPause()
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAvtTask::DoSetPlayMode(const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpAvtTask::DoGetCurrentTransportActions(UpnpCsvString** actions)
@@ -249,7 +249,7 @@ int UpnpAvtTask::DoGetCurrentTransportActions(UpnpCsvString** actions)
 
 int UpnpAvtTask::DoSetRecordQualityMode(const char*)
 {
-    return UPNP_AV_ERR_NOT_IMPLEMENTED;
+    return UPNP_AV_DEV_ERR_NOT_IMPLEMENTED;
 }
 
 int UpnpAvtTask::DoX_DLNA_GetBytePositionInfo(char** trackSize, char** relByte, char** absByte)
@@ -262,5 +262,5 @@ int UpnpAvtTask::DoX_DLNA_GetBytePositionInfo(char** trackSize, char** relByte, 
 
 int UpnpAvtTask::DoX_SetBGMURI(const char*, const char*, const char*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }

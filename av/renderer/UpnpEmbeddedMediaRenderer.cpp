@@ -2,6 +2,7 @@
 #include "UpnpEmbeddedMediaRenderer.h"
 
 #include "UpnpAVTransport.h"
+#include "UpnpConnectionManager.h"
 #include "UpnpRenderingControl.h"
 
 UpnpEmbeddedMediaRenderer::UpnpEmbeddedMediaRenderer(const UpnpDevice* root) : UpnpEmbeddedDevice(root)

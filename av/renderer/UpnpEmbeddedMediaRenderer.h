@@ -7,7 +7,7 @@
 
 class UpnpAVTransport;
 class UpnpRenderingControl;
-class UpnpService;
+class UpnpConnectionManager;
 
 // An embedded device cannot stop the device layer it runs in: its owner finishes the root
 // device (FinishDevice) before deleting this one, whose destructor deletes the services.
@@ -21,7 +21,7 @@ class UpnpEmbeddedMediaRenderer : public UpnpEmbeddedDevice
     void upnpMediaRendererInitialize();
 
     // Owned; deleted in this order.
-    UpnpService* m_pConnectionManager;
+    UpnpConnectionManager* m_pConnectionManager;
     UpnpAVTransport* m_pAVTransport;
     UpnpRenderingControl* m_pRenderingControl;
 };

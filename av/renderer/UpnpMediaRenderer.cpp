@@ -2,6 +2,7 @@
 #include "UpnpMediaRenderer.h"
 
 #include "UpnpAVTransport.h"
+#include "UpnpConnectionManager.h"
 #include "UpnpRenderingControl.h"
 
 UpnpMediaRenderer::UpnpMediaRenderer(const char* ipAddress, const char* ssdpPortNumber,

@@ -7,7 +7,7 @@
 
 class UpnpAVTransport;
 class UpnpRenderingControl;
-class UpnpService;
+class UpnpConnectionManager;
 
 // Teardown order: a concrete renderer finishes the device (FinishDevice) and deletes its
 // tasks in its own destructor; this destructor then finishes the device layer (if still
@@ -25,7 +25,7 @@ class UpnpMediaRenderer : public UpnpDevice
     void upnpMediaRendererInitialize();
 
     // Owned; deleted in this order.
-    UpnpService* m_pConnectionManager;
+    UpnpConnectionManager* m_pConnectionManager;
     UpnpAVTransport* m_pAVTransport;
     UpnpRenderingControl* m_pRenderingControl;
 };

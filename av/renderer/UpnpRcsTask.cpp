@@ -74,30 +74,30 @@ int UpnpRcsTask::DoSelectPreset(const char* name)
 
 int UpnpRcsTask::DoGetMute(const char*, bool*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRcsTask::DoSetMute(const char*, bool)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRcsTask::DoGetVolume(const char*, unsigned int*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRcsTask::DoSetVolume(const char*, unsigned int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRcsTask::DoGetVolumeDB(const char*, int*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRcsTask::DoSetVolumeDB(const char*, int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }

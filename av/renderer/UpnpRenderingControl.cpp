@@ -8,12 +8,9 @@
 #include "UpnpAvLastChange.h"
 #include "UpnpAvStatus.h"
 #include "UpnpAvTaskInstance.h"
-#include "UpnpServiceRegistry.h"
-#include "VaskLock.h"
+#include "upnpAvServiceRegistry.h"
 #include "upnpRcsActions.h"
 #include "upnpRendererService.h"
-
-UpnpServiceRegistry* gpUpnpRcsServiceRegistry = nullptr;
 
 const char* const UpnpRenderingControl::m_SERVICE_TYPE = "urn:schemas-upnp-org:service:RenderingControl:1";
 const char* const UpnpRenderingControl::m_CONTROL_URL = "/upnp/control/RenderingControl";
@@ -24,8 +21,12 @@ const char* const UpnpRenderingControl::m_EMPTY_EVENT =
 namespace
 {
 
-VaskLockID g_registryLock;
-const upnpRendererRegistry kRegistry = {&gpUpnpRcsServiceRegistry, &g_registryLock};
+// The type's registry: it exists while a service of the type is registered.
+upnpAvServiceRegistry& registry()
+{
+    static upnpAvServiceRegistry services;
+    return services;
+}
 
 template <class T> UpnpDevAction* make(UpnpService* service)
 {
@@ -36,12 +37,20 @@ template <class T> UpnpDevAction* make(UpnpService* service)
 
 int UpnpRcsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args)
 {
-    return upnpRendererAction(kRegistry, controlUrl, actionName, argc, args);
+    // Nothing is sent here: the SOAP server answers a request left unanswered with 501.
+    UpnpService* service = registry().FindByControlUrl(controlUrl);
+    if (service == nullptr) {
+        return UPNP_AV_DEV_ERR_ACTION_FAILED;
+    }
+    return service->HandleActionRequest(controlUrl, actionName, argc, args);
 }
 
 void UpnpRcsHandleSubscriptionRequest(const char* eventUrl, const char* sid)
 {
-    upnpRendererSubscription(kRegistry, eventUrl, sid);
+    UpnpService* service = registry().FindByEventSubUrl(eventUrl);
+    if (service != nullptr) {
+        service->HandleSubscriptionRequest(eventUrl, sid);
+    }
 }
 
 UpnpRenderingControl::UpnpRenderingControl(const char* /*controlUrl*/, const char* /*eventUrl*/)
@@ -52,7 +61,7 @@ UpnpRenderingControl::UpnpRenderingControl(const char* /*controlUrl*/, const cha
     const bool ready = m_isReady;
     m_isReady = false;
     m_actionCount = 0;
-    if (upnpRendererRegister(kRegistry, this) != UPNP_AV_OK) {
+    if (registry().Register(this) != UPNP_AV_OK) {
         return;
     }
     m_registered = true;
@@ -90,7 +99,7 @@ UpnpRenderingControl::UpnpRenderingControl(const char* /*controlUrl*/, const cha
 UpnpRenderingControl::~UpnpRenderingControl()
 {
     if (m_registered) {
-        upnpRendererUnregister(kRegistry, this);
+        registry().Unregister(this);
     }
     for (int i = 0; i < m_actionCount; i++) {
         delete m_actions[i];
@@ -102,7 +111,7 @@ UpnpRenderingControl::~UpnpRenderingControl()
 
 bool UpnpRenderingControl::IsMemoryAllocated() const
 {
-    return upnpRendererRegistryExists(kRegistry);
+    return registry().Exists();
 }
 
 UpnpAvTaskInstance* UpnpRenderingControl::GetAvTaskInstance()
@@ -132,30 +141,30 @@ int UpnpRenderingControl::DoSelectPreset(unsigned int, const char*)
 
 int UpnpRenderingControl::DoGetMute(unsigned int, const char*, bool*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRenderingControl::DoSetMute(unsigned int, const char*, bool)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRenderingControl::DoGetVolume(unsigned int, const char*, unsigned int*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRenderingControl::DoSetVolume(unsigned int, const char*, unsigned int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRenderingControl::DoGetVolumeDB(unsigned int, const char*, int*)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }
 
 int UpnpRenderingControl::DoSetVolumeDB(unsigned int, const char*, int)
 {
-    return UPNP_AV_ERR_INVALID_ACTION;
+    return UPNP_AV_DEV_ERR_NO_ACTION;
 }

@@ -24,7 +24,7 @@ int UpnpServiceTask::AddStateVariable(const char* name, const char* startingValu
         return UPNP_AV_ERR_VARIABLES_FULL;
     }
     if (startingValue == nullptr) {
-        return UPNP_AV_ERR_INVALID_ARGS;
+        return UPNP_AV_DEV_ERR_BAD_ARGS;
     }
     if (strlen(startingValue) >= MAX_VALUE_LENGTH) {
         return UPNP_AV_ERR_TRUNCATED;
@@ -43,7 +43,7 @@ int UpnpServiceTask::AddStateVariable(const char* name, const char* startingValu
 int UpnpServiceTask::SetStateVariable(int i, const char* value)
 {
     if (value == nullptr) {
-        return UPNP_AV_ERR_INVALID_ARGS;
+        return UPNP_AV_DEV_ERR_BAD_ARGS;
     }
     if (strlen(value) > MAX_VALUE_LENGTH) {
         return UPNP_AV_ERR_TRUNCATED;

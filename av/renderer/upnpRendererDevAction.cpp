@@ -10,41 +10,22 @@
 #include "UpnpAvStatus.h"
 #include "UpnpAvUtil.h"
 #include "UpnpCsvString.h"
+#include "upnpAvDevArgs.h"
 
 upnpRendererDevAction::upnpRendererDevAction(UpnpService* service, const char* name, int instanceError)
-    : UpnpDevAction(service, name), m_instanceError(instanceError)
+    : upnpAvDevAction(service, name), m_instanceError(instanceError)
 {
 }
 
 int upnpRendererDevAction::readArguments(int argc, Arguments* in, const char* const* names, int count,
                                          const char** values, unsigned int* id) const
 {
-    if (argc < 1 || in == nullptr) {
-        return UPNP_AV_ERR_INVALID_ARGS;
-    }
-    for (int k = 0; k < count; k++) {
-        values[k] = nullptr;
-    }
-    for (int i = 0; i < argc; i++) {
-        if (in[i].name == nullptr) {
-            continue;
-        }
-        for (int k = 0; k < count; k++) {
-            if (strcmp(in[i].name, names[k]) == 0) {
-                if (values[k] != nullptr) {
-                    return UPNP_AV_ERR_INVALID_ARGS;
-                }
-                values[k] = in[i].value != nullptr ? in[i].value : "";
-            }
-        }
-    }
-    for (int k = 0; k < count; k++) {
-        if (values[k] == nullptr) {
-            return UPNP_AV_ERR_INVALID_ARGS;
-        }
+    int rc = upnpAvDev::FindArguments(argc, in, names, count, values);
+    if (rc != UPNP_AV_OK) {
+        return rc;
     }
     uint32_t value = 0;
-    if (PplStrToUInt32(values[0], &value) != PPL_STATUS_OK) {
+    if (upnpAvDev::ParseU32(values[0], &value) != UPNP_AV_OK) {
         return m_instanceError;
     }
     *id = value;
@@ -63,7 +44,7 @@ int upnpRendererDevAction::parseMute(const char* text, bool* mute)
     }
     int64_t n = 0;
     if (PplStrToInt64(text, &n) != PPL_STATUS_OK || n < 0) {
-        return UPNP_AV_ERR_INVALID_ARGS;
+        return UPNP_AV_DEV_ERR_BAD_ARGS;
     }
     *mute = n > 0;
     return UPNP_AV_OK;
@@ -73,7 +54,7 @@ int upnpRendererDevAction::parseRange(const char* text, long min, long max, long
 {
     int64_t n = 0;
     if (PplStrToInt64(text, &n) != PPL_STATUS_OK || n < min || n > max) {
-        return UPNP_AV_ERR_INVALID_ARGS;
+        return UPNP_AV_DEV_ERR_BAD_ARGS;
     }
     *value = static_cast<long>(n);
     return UPNP_AV_OK;

@@ -1,15 +1,14 @@
-// The frame every renderer action handler shares: one request at a time under the handler's
-// lock, the reading of its named in-arguments and InstanceID, and the building of its
-// out-argument list.
+// What the renderer action handlers add to the AV handler frame: the InstanceID with its
+// service's fault, the mute and volume forms, and out-lists with the renderer's bounds
+// (texts of 8192 characters, lists of 8192 bytes, volumes in 7).
 #ifndef UPNP_RENDERER_DEV_ACTION_H
 #define UPNP_RENDERER_DEV_ACTION_H
 
-#include "UpnpDevAction.h"
-#include "VaskLockID.h"
+#include "upnpAvDevAction.h"
 
 class UpnpCsvString;
 
-class upnpRendererDevAction : public UpnpDevAction
+class upnpRendererDevAction : public upnpAvDevAction
 {
   public:
     enum {
@@ -34,7 +33,6 @@ class upnpRendererDevAction : public UpnpDevAction
     // A decimal number within [min, max]; 402.
     static int parseRange(const char* text, long min, long max, long* value);
 
-    VaskLockID m_lock;
     int m_instanceError;
 };
 

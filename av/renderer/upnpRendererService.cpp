@@ -1,4 +1,4 @@
-// Registries and the initial LastChange event of the renderer services.
+// The initial LastChange event of the renderer services.
 #include "upnpRendererService.h"
 
 #include <cstring>
@@ -8,80 +8,11 @@
 #include "UpnpAvLastChange.h"
 #include "UpnpAvStatus.h"
 #include "UpnpAvTaskInstance.h"
-#include "UpnpAvUtil.h"
 #include "UpnpDaUtil.h"
 #include "UpnpGenaDevice.h"
 #include "UpnpLog.h"
 #include "UpnpService.h"
-#include "UpnpServiceRegistry.h"
 #include "UpnpServiceTask.h"
-#include "VaskLock.h"
-
-int upnpRendererRegister(const upnpRendererRegistry& r, UpnpService* service)
-{
-    VaskLock lock(r.lock);
-    bool created = false;
-    if (*r.registry == nullptr) {
-        *r.registry = new (std::nothrow) UpnpServiceRegistry();
-        if (*r.registry == nullptr) {
-            return UPNP_AV_ERR_NO_MEMORY;
-        }
-        created = true;
-    }
-    int rc = (*r.registry)->RegisterService(service);
-    if (rc != UPNP_AV_OK && created) {
-        delete *r.registry;
-        *r.registry = nullptr;
-    }
-    return rc;
-}
-
-void upnpRendererUnregister(const upnpRendererRegistry& r, UpnpService* service)
-{
-    VaskLock lock(r.lock);
-    if (*r.registry == nullptr) {
-        return;
-    }
-    (*r.registry)->UnregisterService(service);
-    if ((*r.registry)->GetCount() == 0) {
-        delete *r.registry;
-        *r.registry = nullptr;
-    }
-}
-
-bool upnpRendererRegistryExists(const upnpRendererRegistry& r)
-{
-    VaskLock lock(r.lock);
-    return *r.registry != nullptr;
-}
-
-// The device layer is finished before a service is deleted, so a service found here
-// outlives the request.
-int upnpRendererAction(const upnpRendererRegistry& r, const char* controlUrl, const char* actionName,
-                       int argc, Arguments* args)
-{
-    UpnpService* service = nullptr;
-    {
-        VaskLock lock(r.lock);
-        service = *r.registry != nullptr ? (*r.registry)->GetServiceFromControlUrl(controlUrl) : nullptr;
-    }
-    if (service == nullptr) {
-        return UPNP_ERR_DEV_ACTION_FAILED;
-    }
-    return service->HandleActionRequest(controlUrl, actionName, argc, args);
-}
-
-void upnpRendererSubscription(const upnpRendererRegistry& r, const char* eventUrl, const char* sid)
-{
-    UpnpService* service = nullptr;
-    {
-        VaskLock lock(r.lock);
-        service = *r.registry != nullptr ? (*r.registry)->GetServiceFromEventSubUrl(eventUrl) : nullptr;
-    }
-    if (service != nullptr) {
-        service->HandleSubscriptionRequest(eventUrl, sid);
-    }
-}
 
 namespace
 {
