@@ -107,6 +107,8 @@ UpnpRenderingControl::~UpnpRenderingControl()
     m_actionCount = 0;
     // Tasks point into the table and the service: they go first.
     assert(!m_pTaskInstance || m_pTaskInstance->GetCount() == 0);
+    // Waits for a moderated LastChange event still due while this is the object it notifies.
+    m_pStateVariable.reset();
 }
 
 bool UpnpRenderingControl::IsMemoryAllocated() const
