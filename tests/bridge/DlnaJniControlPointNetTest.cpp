@@ -485,6 +485,22 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
         }
         EXPECT_EQ(status, i == 0 ? "0" : "1");
     }
+
+    // The device leaves with a byebye: the mask (on by default) purges the inactive record
+    // from the next snapshot, and its last error with it.
+    DlnaJni_SetError(7, "stale", udn.c_str());
+    g_switch->Quit();
+    EXPECT_TRUE(PirlWaitUntil(
+        [&] {
+            env->PushLocalFrame(32);
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(env, nullptr, callback, 1, nullptr);
+            bool gone = StateOf(callback, udn) == 0;
+            env->PopLocalFrame(nullptr);
+            return gone;
+        },
+        20000, 200));
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetLastError(env, nullptr, Str(udn.c_str())), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(env, nullptr, Str(udn.c_str())), 0);
 }
 
 } // namespace
