@@ -100,3 +100,14 @@ find_package(Java 17 REQUIRED COMPONENTS Runtime)
 pirl_java_test(LibraryLoadTest ${PIRL_JAVA_CLASSPATH})
 pirl_java_test(LibraryLoadWithoutLogTest ${PIRL_JAVA_NOLOG_CLASSPATH})
 pirl_java_test(LibraryLoadRefusedTest ${PIRL_JAVA_NOMETHOD_CLASSPATH})
+
+# A Java program that starts the control point: in a private network namespace, like every
+# test that opens the discovery sockets.
+function(pirl_java_net_main class classpath)
+  add_test(NAME java_${class}
+           COMMAND ${PIRL_NETNS_RUN} ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>
+                   -Djava.library.path=${PIRL_SQLITE_JDBC_JNI_DIR} -cp ${classpath} com.tavo.pirl.dlna.${class})
+  set_tests_properties(java_${class} PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}"
+                       TIMEOUT 120 LABELS "java;net" SKIP_RETURN_CODE 77)
+endfunction()
+pirl_java_net_main(ControlPointExitNetMain ${PIRL_JAVA_CLASSPATH})
