@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "../../demo/PirlDemoSwitch.h"
+#include "CclDevice.h"
+#include "CclDeviceList.h"
 #include "CclGenaSubscription.h"
 #include "CclGenaSubscriptionBuilder.h"
 #include "CclGenaSubscriptionManager.h"
@@ -387,6 +389,68 @@ TEST_F(DlnaJniControlPointNetTest, StopRacingTheOtherNatives)
     for (std::thread& t : threads) {
         t.join();
     }
+}
+
+// Records put straight into the holder's device list: the snapshot's limit, its texts and
+// states, and the offline mask.
+TEST_F(DlnaJniControlPointNetTest, SnapshotLimitTextsStatesAndTheOfflineMask)
+{
+    ASSERT_EQ(Start(1), 0);
+    PirlCP& holder = PirlBridge().holder;
+    const char name[] = "<b>Tom & \"Jerry\"</b> \xF0\x9F\x8E\xB5 \xFF";
+    {
+        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        VaskMutexGuard guard(*GetDeviceListMutex());
+        for (int i = 0; i < 130; ++i) {
+            std::string udn = "uuid:record-" + std::to_string(i);
+            CclDevice* device = new CclDevice(udn.c_str(), i == 0 ? name : "plain", nullptr);
+            device->SetDeviceState(i == 1
+                                       ? CCL_DEVICE_STATE_ERROR
+                                       : (i == 2 ? CCL_DEVICE_STATE_INACTIVE : CCL_DEVICE_STATE_DEACTIVATED));
+            device->SetDeviceErrorCode(i == 1 ? 9 : 5);
+            ASSERT_TRUE(holder.GetDeviceList()->AddDevice(device));
+        }
+    }
+    jobject callback = Callback();
+    PirlAndroidLogCapture log;
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("UNMASK_OFFLINE_DEVICE")),
+              0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 3, nullptr), 42);
+    EXPECT_EQ(IntField(callback, "count"), 128);
+    EXPECT_TRUE(log.Contains("WARNING: too many devices: 130 (limit:128)"));
+    EXPECT_EQ(StateOf(callback, "uuid:record-2"), 2); // kept while unmasked
+    jobjectArray names = static_cast<jobjectArray>(ObjectField(callback, "names", "[Ljava/lang/String;"));
+    jstring first = static_cast<jstring>(env->GetObjectArrayElement(names, 0));
+    const jchar* chars = env->GetStringChars(first, nullptr);
+    std::u16string text(reinterpret_cast<const char16_t*>(chars), env->GetStringLength(first));
+    env->ReleaseStringChars(first, chars);
+    EXPECT_EQ(text, u"<b>Tom & \"Jerry\"</b> \U0001F3B5 \uFFFD");
+    jintArray states = static_cast<jintArray>(ObjectField(callback, "states", "[I"));
+    jintArray errors = static_cast<jintArray>(ObjectField(callback, "errors", "[I"));
+    jint s[3], e[3];
+    env->GetIntArrayRegion(states, 0, 3, s);
+    env->GetIntArrayRegion(errors, 0, 3, e);
+    EXPECT_EQ(s[1], 4);
+    EXPECT_EQ(e[1], 9); // the error code only in state 4
+    EXPECT_EQ(s[0], 3);
+    EXPECT_EQ(e[0], 0);
+
+    // Masked again: the inactive record goes, with its last error.
+    DlnaJni_SetError(7, "stale", "uuid:record-2");
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("MASK_OFFLINE_DEVICE")),
+              0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 3, nullptr), 42);
+    EXPECT_EQ(StateOf(callback, "uuid:record-2"), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetLastError(env, nullptr, Str("uuid:record-2")), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(env, nullptr, Str("uuid:record-3")), 1);
+
+    // Clearing everything empties the list.
+    EXPECT_EQ(
+        Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDeviceList(env, nullptr, callback, 1, nullptr),
+        42);
+    EXPECT_EQ(IntField(callback, "count"), 0);
 }
 
 TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPumped)
