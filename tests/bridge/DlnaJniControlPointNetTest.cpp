@@ -453,6 +453,54 @@ TEST_F(DlnaJniControlPointNetTest, SnapshotLimitTextsStatesAndTheOfflineMask)
     EXPECT_EQ(IntField(callback, "count"), 0);
 }
 
+// Events handed to the bridge's listener as the GENA workers hand them: one per pump call,
+// oldest first, texts through the UTF-8 decoder, and what is queued at a stop dropped.
+TEST_F(DlnaJniControlPointNetTest, GenaPumpDeliversQueuedEventsInOrder)
+{
+    ASSERT_EQ(Start(2), 0);
+    jobject observer = Observer();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(env, nullptr, observer),
+              -1); // the start's post
+    char name[] = "LastChange";
+    char value[] = "<Event>\xF0\x9F\x8E\xB5 \xC3</Event>";
+    UpnpArgument variable{name, value};
+    const UpnpGenaEvent events[] = {{nullptr, 0, 4}, {&variable, 1, 5}, {&variable, 1, 6}};
+    const char* const udns[] = {"uuid:a", "uuid:b", "uuid:c"};
+    for (int i = 0; i < 3; ++i) {
+        PirlBridge().genaListener.EventOccured(udns[i], events[i]);
+    }
+    jclass cls = env->GetObjectClass(observer);
+    jmethodID get = env->GetMethodID(cls, "get", "(I)Lcom/tavo/pirl/dlna/PirlGenaEvent;");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(env, nullptr, observer), 0);
+        jobject event = env->CallObjectMethod(observer, get, i);
+        ASSERT_FALSE(env->ExceptionCheck());
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(Text(static_cast<jstring>(ObjectField(event, "mUdn", "Ljava/lang/String;"))), udns[i]);
+        EXPECT_EQ(IntField(event, "mSEQ"), 4 + i);
+        EXPECT_EQ(IntField(event, "mStateVariablesNum"), i == 0 ? 0 : 1);
+        jobjectArray names = static_cast<jobjectArray>(ObjectField(event, "mName", "[Ljava/lang/String;"));
+        jobjectArray values = static_cast<jobjectArray>(ObjectField(event, "mValue", "[Ljava/lang/String;"));
+        ASSERT_NE(names, nullptr);
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(env->GetArrayLength(values), i == 0 ? 0 : 1);
+        if (i > 0) {
+            jstring v = static_cast<jstring>(env->GetObjectArrayElement(values, 0));
+            const jchar* chars = env->GetStringChars(v, nullptr);
+            std::u16string text(reinterpret_cast<const char16_t*>(chars), env->GetStringLength(v));
+            env->ReleaseStringChars(v, chars);
+            EXPECT_EQ(text, u"<Event>\U0001F3B5 \uFFFD</Event>");
+        }
+    }
+    // Queued when the bridge stops: dropped with the queue, Java never called.
+    PirlBridge().genaListener.EventOccured("uuid:late", events[1]);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(env, nullptr, observer), 0);
+    jmethodID size = env->GetMethodID(cls, "size", "()I");
+    EXPECT_EQ(env->CallIntMethod(observer, size), 3);
+    EXPECT_FALSE(env->ExceptionCheck());
+}
+
 TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPumped)
 {
     ASSERT_NE(g_switch, nullptr);
