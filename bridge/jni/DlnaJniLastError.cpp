@@ -93,18 +93,6 @@ void DlnaJni_ClearDeviceErrors()
     store.messages.clear();
 }
 
-void DlnaJni_RemoveError(const char* udn)
-{
-    if (udn == nullptr) {
-        return;
-    }
-    uint64_t key = DlnaJni_UdnKey(udn);
-    LastErrors& store = Store();
-    VaskMutexGuard guard(store.mutex);
-    store.codes.removeItem(key);
-    store.messages.removeItem(key);
-}
-
 void DlnaJni_GetDeviceErrorCounts(size_t* codes, size_t* messages)
 {
     LastErrors& store = Store();

@@ -22,8 +22,6 @@ void DlnaJni_SetError(int code, const char* message, const char* udn);
 void DlnaJni_RemoveError(const char* udn);
 // Forgets every device's entry (the control point stops); the global outcome stays.
 void DlnaJni_ClearDeviceErrors();
-// Forgets one device's code and message (its record left the device list); null does nothing.
-void DlnaJni_RemoveError(const char* udn);
 // The key of a UDN: key * 37 + byte over its bytes, modulo 2^64.
 uint64_t DlnaJni_UdnKey(const char* udn);
 
