@@ -27,7 +27,7 @@ tsan_tests='base_VaskXmlSchemaTest
 http_NurbHttpServerWaiterNetTest
 module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
-av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter)Test
+av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpCpBrowseActionNet|UpnpCpAvActionsNet)Test
 mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
 bridge_(DlnaJniLastError|PirlJniUtil|PirlSqlite3|PirlGenaEventQueue|DlnaJniControlPointNet)Test
 dms_(PirlDBWrapper|PirlProperty)Test'
