@@ -3,6 +3,8 @@
 // priority of its own outcome events.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <memory>
 #include <string.h>
 #include <string>
@@ -29,9 +31,9 @@ VaskNwIfInfo Info(const char* ip, const char* mac)
 {
     VaskNwIfInfo info;
     memset(&info, 0, sizeof info);
-    strncpy(info.ipAddress, ip, sizeof info.ipAddress - 1);
-    strncpy(info.macAddress, mac, sizeof info.macAddress - 1);
-    strncpy(info.netmask, "255.255.255.0", sizeof info.netmask - 1);
+    snprintf(info.ipAddress, sizeof info.ipAddress, "%s", ip);
+    snprintf(info.macAddress, sizeof info.macAddress, "%s", mac);
+    snprintf(info.netmask, sizeof info.netmask, "%s", "255.255.255.0");
     return info;
 }
 
