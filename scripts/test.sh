@@ -27,7 +27,7 @@ tsan_tests='base_VaskXmlSchemaTest
 http_NurbHttpServerWaiterNetTest
 module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
-av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter)Test
+av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpAvServiceNet|UpnpAvServiceHandler)Test
 mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test)
 bridge_(DlnaJniLastError|PirlJniUtil)Test'
 tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"
