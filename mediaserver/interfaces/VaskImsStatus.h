@@ -19,4 +19,18 @@ enum {
     MDB_ERR_BAD_SORT_CRITERIA = -14, // the sort criteria are not accepted
 };
 
+// What the CDS actions answer; the SOAP layer sends codes 401 to 899 as the fault's errorCode
+// and every other non-zero code as 501.
+enum {
+    IMS_CDS_ERR_INVALID_ARGS = 402,
+    IMS_CDS_ERR_NO_SUCH_OBJECT = 701,
+    IMS_CDS_ERR_BAD_SEARCH_CRITERIA = 708,
+    IMS_CDS_ERR_BAD_SORT_CRITERIA = 709,
+    IMS_CDS_ERR_NO_SUCH_CONTAINER = 710,
+    IMS_CDS_ERR_BAD_METADATA = 712,
+    IMS_CDS_ERR_CANNOT_PROCESS = 720,
+    // Between the criteria rewriter and Search only: the criteria are "*".
+    IMS_CDS_SEARCH_ALL = 2013,
+};
+
 #endif

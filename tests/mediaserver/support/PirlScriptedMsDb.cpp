@@ -333,6 +333,17 @@ int PirlScriptedMsDb::BrowseMetaData(const unsigned char* objectId, MdbDataCdsOb
             return MDB_OK;
         }
     }
+    for (const Upload& u : m_uploads) {
+        if (u.id == textOf(objectId)) {
+            object->Init();
+            PirlSetText(object->m_objectId, u.id);
+            PirlSetText(object->m_title, u.title);
+            PirlSetText(object->m_upnpClass, u.upnpClass);
+            PirlSetText(object->m_restricted, u.restricted);
+            PirlSetText(object->m_parentId, u.parentId);
+            return MDB_OK;
+        }
+    }
     return MDB_ERR_NO_SUCH_OBJECT;
 }
 
@@ -521,6 +532,7 @@ int PirlScriptedMsDb::RemoveIncompleteUploadObject(MdbDataRegistObject* object, 
     if (it == m_uploads.end()) {
         return MDB_ERR_NO_SUCH_OBJECT;
     }
+    m_resources.erase(it->id);
     m_uploads.erase(it);
     return MDB_OK;
 }
@@ -538,6 +550,7 @@ int PirlScriptedMsDb::RemoveObject(const unsigned char* importPath, MdbUserData*
     if (it == m_uploads.end()) {
         return MDB_ERR_NO_SUCH_OBJECT;
     }
+    m_resources.erase(it->id);
     m_uploads.erase(it);
     return MDB_OK;
 }
@@ -570,6 +583,7 @@ int PirlScriptedMsDb::CreateUploadObject(const MdbDataRegistObject* object,
     u.title = PirlText(object->m_title);
     u.upnpClass = PirlText(object->m_upnpClass);
     u.importPath = PirlText(object->m_importPath);
+    u.restricted = PirlText(object->m_restricted);
     if (resource != nullptr) {
         u.value = PirlText(resource->m_value);
         u.protocolInfo = PirlText(resource->m_protocolInfo);
@@ -578,6 +592,7 @@ int PirlScriptedMsDb::CreateUploadObject(const MdbDataRegistObject* object,
         }
     }
     m_uploads.push_back(u);
+    m_resources[u.id].push_back({u.value, u.protocolInfo});
     PirlSetText(*objectId, u.id);
     return MDB_OK;
 }

@@ -26,6 +26,7 @@ class PirlScriptedMsDb : public MsDBManager, public MdbCommon, public MdbBrowse,
     };
     struct Upload {
         std::string id, parentId, title, upnpClass, importPath, value, protocolInfo;
+        std::string restricted;
         bool complete = false;
     };
     // What the handle counters count.
@@ -74,7 +75,8 @@ class PirlScriptedMsDb : public MsDBManager, public MdbCommon, public MdbBrowse,
     int GetNextPInfo(void* handle, unsigned char (*entry)[MDB_TEXT_SIZE], MdbUserData* userData) override;
     int ReleasePInfoHandle(void* handle, MdbUserData* userData) override;
 
-    // MdbBrowse: children of parentId for an empty criteria text, every object otherwise.
+    // MdbBrowse: children of parentId for an empty criteria text, every object otherwise. An
+    // upload object answers BrowseMetaData too, with one resource of its protocolInfo.
     int BrowseMetaData(const unsigned char* objectId, MdbDataCdsObject* object,
                        MdbUserData* userData) override;
     int GetObjectHandle(const unsigned char* parentId, const unsigned char* searchCriteria,
