@@ -8,6 +8,7 @@
 #include <new>
 
 #include "VaskImsInterface.h"
+#include "VaskImsMediaServer.h"
 #include "VaskStatus.h"
 #include "VaskUtil.h"
 #include "vaskImsEvFriendlyName.h"
@@ -411,11 +412,14 @@ int VaskImsLauncher::finishMediaServer()
     return rc;
 }
 
-UpnpDevice* VaskImsLauncher::createMediaServer(const UpnpAddress*, unsigned int, const char*, const char*,
-                                               const char*, bool* initialised)
+UpnpDevice* VaskImsLauncher::createMediaServer(const UpnpAddress* addresses, unsigned int count,
+                                               const char* documentRoot, const char* filePath,
+                                               const char* description, bool* initialised)
 {
-    *initialised = false;
-    return nullptr;
+    VaskImsMediaServer* device = new (std::nothrow) VaskImsMediaServer(
+        addresses, count, documentRoot, filePath, description, m_serviceFactory, m_database);
+    *initialised = device != nullptr && device->GetInitResult() == VASK_OK;
+    return device;
 }
 
 int VaskImsLauncher::EnqueueSelf(VaskImsEventId id)
