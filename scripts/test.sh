@@ -28,7 +28,7 @@ http_NurbHttpServerWaiterNetTest
 module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
 av_(UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpAvServiceNet|UpnpAvServiceHandler)Test
-mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
+mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher|MediaServerNet|FactoryNet)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
 bridge_(DlnaJniLastError|PirlJniUtil)Test'
 tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null

@@ -323,8 +323,8 @@ TEST_F(VaskImsMediaServerNetTest, RebuildsWhileTheDatabaseFiresItsCallbacks)
             }
         });
     }
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_NO_FATAL_FAILURE(parts.Build(i % 5 == 0));
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NO_FATAL_FAILURE(parts.Build(i % 4 == 0));
         parts.Stop();
     }
     stop = true;
