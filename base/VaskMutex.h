@@ -29,8 +29,8 @@ class VaskMutex
     // The same members in every build: code built without the option may use a library built
     // with it, and the other way round.
     PplMutex m_mutex;
-    VaskLockRank m_rank;
-    const char* m_name;
+    [[maybe_unused]] VaskLockRank m_rank;
+    [[maybe_unused]] const char* m_name;
 };
 
 // Scoped holder of a VaskMutex (locks through the virtual interface).
