@@ -7,26 +7,43 @@
 #include <new>
 
 #include "VaskImsStatus.h"
+#include "VaskStatus.h"
 
 VaskImsConnectionManager::VaskImsConnectionManager(MsDBManager* db)
     : UpnpConnectionManager(m_CONTROL_URL, m_EVENT_SUB_URL), m_pDatabase(db), m_initialised(false),
-      m_callbackAdded(false)
+      m_callbackAdded(false), m_baseReady(false), m_listRead(false)
 {
     if (!IsReady() || m_pDatabase == nullptr) {
         return;
     }
     std::unique_ptr<char[]> list(new (std::nothrow) char[PROTOCOL_INFO_SIZE]);
     bool ok = list && getProtocolInfo(PROTOCOL_INFO_SIZE, list.get());
-    ok = ok && m_pStateVariable->InitValue(SOURCE_PROTOCOL_INFO, list.get()) == 0;
-    MdbCommon* common = m_pDatabase->GetCommon();
-    m_callbackAdded = common != nullptr && common->AddCB_PInfo(UpdateProtocolInfo, this) == MDB_OK;
-    m_initialised = ok && m_callbackAdded;
+    m_listRead = ok && m_pStateVariable->InitValue(SOURCE_PROTOCOL_INFO, list.get()) == 0;
+    m_baseReady = true;
+}
+
+int VaskImsConnectionManager::Init()
+{
+    // Registered only once the object is complete (see the ContentDirectory).
+    MdbCommon* common = m_baseReady && !m_callbackAdded ? m_pDatabase->GetCommon() : nullptr;
+    if (common != nullptr) {
+        m_callbackAdded = common->AddCB_PInfo(UpdateProtocolInfo, this) == MDB_OK;
+        m_initialised = m_listRead && m_callbackAdded;
+    }
+    return VASK_OK;
 }
 
 VaskImsConnectionManager::~VaskImsConnectionManager()
 {
+    RemoveCallback();
+}
+
+void VaskImsConnectionManager::RemoveCallback()
+{
     if (m_callbackAdded) {
+        m_initialised = false;
         m_pDatabase->GetCommon()->RemoveCB_PInfo(UpdateProtocolInfo);
+        m_callbackAdded = false;
     }
 }
 
@@ -37,7 +54,7 @@ void VaskImsConnectionManager::UpdateProtocolInfo(void* self)
         return;
     }
     std::unique_ptr<char[]> list(new (std::nothrow) char[PROTOCOL_INFO_SIZE]);
-    if (list && service->getProtocolInfo(PROTOCOL_INFO_SIZE, list.get()) && service->m_initialised) {
+    if (list && service->getProtocolInfo(PROTOCOL_INFO_SIZE, list.get()) && service->m_initialised.load()) {
         service->m_pStateVariable->SetValue(SOURCE_PROTOCOL_INFO, list.get());
     }
 }

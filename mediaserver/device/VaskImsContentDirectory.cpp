@@ -66,7 +66,7 @@ VaskImsContentDirectory::VaskImsContentDirectory(MsDBManager* db, VaskImsCdsActi
     : UpnpContentDirectory(m_CONTROL_URL, m_EVENT_SUB_URL, UpnpCdsHandleActionRequest,
                            UpnpCdsHandleSubscriptionRequest),
       m_streamingPort(0), m_maxResults(0), m_pDatabase(db), m_pActionFactory(actions), m_addresses(nullptr),
-      m_addressCount(0), m_initialised(false), m_callbackAdded(false)
+      m_addressCount(0), m_initialised(false), m_callbackAdded(false), m_variablesRead(false)
 {
     const bool baseReady = IsReady();
     vaskImsSpec* spec = vaskImsSpec::GetInstance(nullptr);
@@ -88,18 +88,33 @@ VaskImsContentDirectory::VaskImsContentDirectory(MsDBManager* db, VaskImsCdsActi
          m_pStateVariable->InitValue(SEARCH_CAPABILITIES, buffer.get()) == 0;
     ok = ok && getSystemUpdateID(buffer.get(), UPDATE_ID_SIZE) &&
          m_pStateVariable->InitValue(SYSTEM_UPDATE_ID, buffer.get()) == 0;
-    if (ok) {
+    m_variablesRead = ok;
+}
+
+int VaskImsContentDirectory::Init()
+{
+    // Registered only once the object is complete: the callback may run on a database thread at
+    // once and calls virtual members of the service.
+    if (m_variablesRead && !m_callbackAdded) {
         m_callbackAdded = m_pDatabase->GetCommon()->AddCB_SystemUpdateID(UpdateSUID, this) == MDB_OK;
+        m_initialised = m_callbackAdded;
     }
-    m_initialised = ok && m_callbackAdded;
+    return VASK_OK;
 }
 
 VaskImsContentDirectory::~VaskImsContentDirectory()
 {
-    if (m_callbackAdded) {
-        m_pDatabase->GetCommon()->RemoveCB_SystemUpdateID(UpdateSUID);
-    }
+    RemoveCallback();
     freeAddresses();
+}
+
+void VaskImsContentDirectory::RemoveCallback()
+{
+    if (m_callbackAdded) {
+        m_initialised = false;
+        m_pDatabase->GetCommon()->RemoveCB_SystemUpdateID(UpdateSUID);
+        m_callbackAdded = false;
+    }
 }
 
 void VaskImsContentDirectory::freeAddresses()
@@ -181,7 +196,7 @@ bool VaskImsContentDirectory::setSystemUpdateID(unsigned int id)
 {
     char text[UPDATE_ID_SIZE];
     snprintf(text, sizeof text, "%u", id);
-    if (!m_initialised) {
+    if (!m_initialised.load()) {
         return false;
     }
     std::unique_ptr<char[]> current(m_pStateVariable->GetValue(SYSTEM_UPDATE_ID));
@@ -197,7 +212,8 @@ int VaskImsContentDirectory::checkSortCriteria(const UpnpCsvString* sortCriteria
         return VASK_ERR_INVALID;
     }
     out[0] = '\0';
-    std::unique_ptr<char[]> capsText(m_initialised ? m_pStateVariable->GetValue(SORT_CAPABILITIES) : nullptr);
+    std::unique_ptr<char[]> capsText(m_initialised.load() ? m_pStateVariable->GetValue(SORT_CAPABILITIES)
+                                                          : nullptr);
     if (!capsText) {
         return VASK_ERR_NO_MEMORY;
     }

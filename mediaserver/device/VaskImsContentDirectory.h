@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "MsDBManager.h"
 #include "UpnpAddress.h"
 #include "UpnpContentDirectory.h"
@@ -22,12 +24,17 @@ class VaskImsContentDirectory : public UpnpContentDirectory
   public:
     enum { CAPABILITIES_SIZE = 8192, SORT_OUTPUT_SIZE = 256, UPDATE_ID_SIZE = 16 };
 
-    // Neither is owned. Registers UpdateSUID with the database's common part.
+    // Neither is owned. Reads the capabilities and SystemUpdateID into the state variables.
     VaskImsContentDirectory(MsDBManager* db, VaskImsCdsActionFactory* actions);
     // Removes the callback first: a database thread then never reaches a deleted service.
     ~VaskImsContentDirectory() override;
+    // Removes the database callback; returns when no call of it runs. The owner calls it before
+    // delete, since a call still running during destruction would see the object change type.
+    void RemoveCallback();
 
-    virtual int Init() { return 0; }
+    // Registers UpdateSUID with the database's common part; the service counts as initialised
+    // from then on. 0.
+    virtual int Init();
 
     // Replaces the device's addresses by copies; 2002 when memory runs out (the copies made so
     // far stay).
@@ -57,7 +64,7 @@ class VaskImsContentDirectory : public UpnpContentDirectory
     // a criterion without sign or with a property not in SortCapabilities; 2002 when the
     // capabilities cannot be read.
     int checkSortCriteria(const UpnpCsvString* sortCriteria, unsigned size, char* out);
-    bool IsInitialised() const { return m_initialised; }
+    bool IsInitialised() const { return m_initialised.load(); }
 
   private:
     // Browse or Search under the service mutex.
@@ -77,8 +84,10 @@ class VaskImsContentDirectory : public UpnpContentDirectory
     VaskImsCdsActionFactory* m_pActionFactory;
     VaskImsNwAddress* m_addresses; // owned, with their texts; the form the CDS actions take
     uint32_t m_addressCount;
-    bool m_initialised;
+    // Set after the callback was registered, which may already run on a database thread.
+    std::atomic<bool> m_initialised;
     bool m_callbackAdded;
+    bool m_variablesRead;
 };
 
 #endif

@@ -28,8 +28,14 @@ void VaskImsServiceFactory::freeInstance()
 {
     delete m_pXScheduledRecording;
     m_pXScheduledRecording = nullptr;
+    if (m_pConnectionManager != nullptr) {
+        m_pConnectionManager->RemoveCallback();
+    }
     delete m_pConnectionManager;
     m_pConnectionManager = nullptr;
+    if (m_pContentDirectory != nullptr) {
+        m_pContentDirectory->RemoveCallback();
+    }
     delete m_pContentDirectory;
     m_pContentDirectory = nullptr;
     delete m_pCdsActionFactory;
