@@ -1,18 +1,22 @@
 // The hosted AV action handlers on argument lists from the input: the first byte picks the
-// handler, then each line is one "name=value" argument (repeats allowed). The stub services
-// answer with documents made from the request, so both the parse and the out-list run.
+// handler (below 128 the MediaServer's, from 128 on the renderer's), then each line is one
+// "name=value" argument (repeats allowed). The stub services answer with documents made from
+// the request, and the renderer's through its tasks, so both the parse and the out-list run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "DidlFixture.h"
+#include "PirlTestRenderer.h"
 #include "UpnpConnectionManager.h"
 #include "UpnpContentDirectory.h"
 #include "UpnpDev.h"
 #include "UpnpXScheduledRecording.h"
+#include "upnpAvtActions.h"
 #include "upnpCdsActions.h"
 #include "upnpCmsActions.h"
+#include "upnpRcsActions.h"
 #include "upnpXSrsActions.h"
 
 namespace
@@ -89,11 +93,47 @@ struct Services {
                     new upnpXSrsCreateRecordSchedule(xsrs),
                     new upnpXSrsGetConflictList(xsrs),
                     new upnpXSrsDeleteRecordSchedule(xsrs)};
+        avt = new pirltest::TestAVTransport();
+        rcs = new pirltest::TestRenderingControl();
+        avtTask = new pirltest::TestAvtTask(avt, 0);
+        rcsTask = new pirltest::TestRcsTask(rcs, 0);
+        renderer = {new upnpAvtSetAVTransportURI(avt),
+                    new upnpAvtSetNextAVTransportURI(avt),
+                    new upnpAvtGetMediaInfo(avt),
+                    new upnpAvtGetTransportInfo(avt),
+                    new upnpAvtGetPositionInfo(avt),
+                    new upnpAvtGetDeviceCapabilities(avt),
+                    new upnpAvtGetTransportSettings(avt),
+                    new upnpAvtPlay(avt),
+                    new upnpAvtStop(avt),
+                    new upnpAvtPause(avt),
+                    new upnpAvtRecord(avt),
+                    new upnpAvtSeek(avt),
+                    new upnpAvtNext(avt),
+                    new upnpAvtPrevious(avt),
+                    new upnpAvtSetPlayMode(avt),
+                    new upnpAvtSetRecordQualityMode(avt),
+                    new upnpAvtGetCurrentTransportActions(avt),
+                    new upnpAvtDlnaGetBytePositionInfo(avt),
+                    new upnpAvtSetBGMURI(avt),
+                    new upnpRcsListPresets(rcs),
+                    new upnpRcsSelectPreset(rcs),
+                    new upnpRcsGetMute(rcs),
+                    new upnpRcsSetMute(rcs),
+                    new upnpRcsGetVolume(rcs),
+                    new upnpRcsSetVolume(rcs),
+                    new upnpRcsGetVolumeDB(rcs),
+                    new upnpRcsSetVolumeDB(rcs)};
     }
     FuzzCds* cds;
     UpnpConnectionManager* cms;
     UpnpXScheduledRecording* xsrs;
     std::vector<UpnpDevAction*> handlers;
+    pirltest::TestAVTransport* avt;
+    pirltest::TestRenderingControl* rcs;
+    pirltest::TestAvtTask* avtTask; // instance 0 of each renderer service
+    pirltest::TestRcsTask* rcsTask;
+    std::vector<UpnpDevAction*> renderer;
 };
 
 } // namespace
@@ -105,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) {
         return 0;
     }
-    UpnpDevAction* handler = services->handlers[data[0] % services->handlers.size()];
+    UpnpDevAction* handler = data[0] < 128 ? services->handlers[data[0] % services->handlers.size()]
+                                           : services->renderer[(data[0] - 128) % services->renderer.size()];
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::string> names;
     std::vector<std::string> values;

@@ -16,8 +16,9 @@ class UpnpMediaServer : public UpnpDevice
                     const char* descriptionUrl, const char* description, VaskDeviceObserver* observer);
     UpnpMediaServer(const UpnpAddress* addresses, unsigned int count, const char* descriptionDirectory,
                     const char* descriptionUrl, const char* description, VaskDeviceObserver* observer);
-    // Finishes the device layer first, so no worker still runs inside a service, then
-    // deletes the ContentDirectory, the ConnectionManager and the third service.
+    // Finishes the device layer first, so no worker still runs inside a service, waits (at
+    // most 5 s) for moderated events still due, then deletes the ContentDirectory, the
+    // ConnectionManager and the third service.
     ~UpnpMediaServer() override;
 
   protected:

@@ -73,6 +73,9 @@ UpnpXScheduledRecording::~UpnpXScheduledRecording()
     if (m_registered) {
         registry().Unregister(this);
     }
+    // The table goes first: its destructor waits for a moderated event still due on the
+    // shared timer, which calls back into this service while it is still whole.
+    m_pStateVariable.reset();
     for (int32_t i = 0; i < m_actionCount; ++i) {
         delete m_actions[i];
         m_actions[i] = nullptr;

@@ -81,15 +81,22 @@ class TestCds : public UpnpContentDirectory
     {
         Query q = record(objectId, "", flag, filter, startingIndex, requestedCount, sortCriteria);
         browses++;
-        if (onBrowse) {
-            onBrowse();
+        std::function<void()> hook;
+        Maker make;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            hook = m_onBrowse;
+            make = m_maker;
         }
-        if (!maker) {
+        if (hook) {
+            hook();
+        }
+        if (!make) {
             return UpnpContentDirectory::DoBrowse(objectId, flag, filter, startingIndex, requestedCount,
                                                   sortCriteria, result, numberReturned, totalMatches,
                                                   updateId);
         }
-        return maker(q, result, numberReturned, totalMatches, updateId);
+        return make(q, result, numberReturned, totalMatches, updateId);
     }
 
     int DoSearch(const char* containerId, const char* criteria, const UpnpMmFilter* filter,
@@ -98,12 +105,17 @@ class TestCds : public UpnpContentDirectory
                  uint32_t* updateId) override
     {
         Query q = record(containerId, criteria, -1, filter, startingIndex, requestedCount, sortCriteria);
-        if (!maker || !searchServed) {
+        Maker make;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            make = m_searchServed ? m_maker : Maker();
+        }
+        if (!make) {
             return UpnpContentDirectory::DoSearch(containerId, criteria, filter, startingIndex,
                                                   requestedCount, sortCriteria, result, numberReturned,
                                                   totalMatches, updateId);
         }
-        return maker(q, result, numberReturned, totalMatches, updateId);
+        return make(q, result, numberReturned, totalMatches, updateId);
     }
 
     int DoCreateObject(const char* containerId, const UpnpCdsResult* elements, char** objectId,
@@ -111,8 +123,13 @@ class TestCds : public UpnpContentDirectory
     {
         createStatus = elements != nullptr ? elements->Status() : -1;
         createCount = elements != nullptr ? elements->GetCount() : -1;
-        if (createMaker) {
-            return createMaker(objectId, result);
+        std::function<int(char**, UpnpCdsResult**)> make;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            make = m_createMaker;
+        }
+        if (make) {
+            return make(objectId, result);
         }
         return UpnpContentDirectory::DoCreateObject(containerId, elements, objectId, result);
     }
@@ -123,10 +140,25 @@ class TestCds : public UpnpContentDirectory
         return m_last;
     }
 
-    Maker maker;
-    bool searchServed = false;
-    std::function<int(char**, UpnpCdsResult**)> createMaker;
-    std::function<void()> onBrowse; // runs inside DoBrowse, under the handler's lock
+    // Set from the test thread, read by the HTTP workers.
+    void SetMaker(Maker maker, bool searchToo = false)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_maker = std::move(maker);
+        m_searchServed = searchToo;
+    }
+    void SetCreateMaker(std::function<int(char**, UpnpCdsResult**)> maker)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_createMaker = std::move(maker);
+    }
+    // Runs inside DoBrowse, under the handler's lock.
+    void SetOnBrowse(std::function<void()> hook)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_onBrowse = std::move(hook);
+    }
+
     std::atomic<int> browses{0};
     std::atomic<int> createStatus{-2};
     std::atomic<int> createCount{-2};
@@ -152,6 +184,10 @@ class TestCds : public UpnpContentDirectory
 
     std::mutex m_mutex;
     Query m_last;
+    Maker m_maker;
+    bool m_searchServed = false;
+    std::function<int(char**, UpnpCdsResult**)> m_createMaker;
+    std::function<void()> m_onBrowse;
 };
 
 inline std::string MediaServerDescription()

@@ -132,6 +132,7 @@ TEST_F(AvHandlers, BrowseArgumentRules)
 TEST_F(AvHandlers, ConnectionManagerAndOtherActions)
 {
     TestCds cds;
+    ASSERT_EQ(0, cds.GetConstructionResult());
     UpnpConnectionManager cms(UpnpConnectionManager::m_CONTROL_URL, UpnpConnectionManager::m_EVENT_SUB_URL);
     ASSERT_TRUE(cms.IsReady());
     ASSERT_EQ(0, cms.GetStateVariable()->InitValue(UpnpConnectionManager::SOURCE_PROTOCOL_INFO,
@@ -219,14 +220,14 @@ TEST_F(AvHandlers, ConnectionManagerAndOtherActions)
 TEST_F(AvHandlers, FilterReachesTheResult)
 {
     TestCds service;
-    service.maker = [](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t* uid) {
+    service.SetMaker([](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t* uid) {
         *result = new UpnpCdsResult(1);
         (*result)->AddObject(Track("t1", "Title <&>"));
         *nr = 1;
         *tm = 7;
         *uid = 3;
         return 0;
-    };
+    });
     upnpCdsBrowse browse(&service);
     Call all = Invoke(browse, BrowseArgs("BrowseMetadata", "0", "0", "*"));
     ASSERT_EQ(0, all.rc);
@@ -252,24 +253,24 @@ TEST_F(AvHandlers, NullOutValuesAndHalfBuiltLists)
     TestCds service;
     upnpCdsBrowse browse(&service);
     upnpCdsCreateObject create(&service);
-    service.maker = [](const Query&, UpnpCdsResult** result, uint32_t*, uint32_t*, uint32_t*) {
+    service.SetMaker([](const Query&, UpnpCdsResult** result, uint32_t*, uint32_t*, uint32_t*) {
         *result = nullptr;
         return 0;
-    };
+    });
     EXPECT_EQ(UPNP_AV_ERR_FAILED, Invoke(browse, BrowseArgs()).rc);
-    service.createMaker = [](char** id, UpnpCdsResult** result) {
+    service.SetCreateMaker([](char** id, UpnpCdsResult** result) {
         *id = nullptr;
         *result = new UpnpCdsResult(0);
         return 0;
-    };
+    });
     EXPECT_EQ(UPNP_AV_ERR_FAILED, Invoke(create, {{"ContainerID", "0"}, {"Elements", ""}}).rc);
     // The ObjectID record is made, then the Result does not fit.
-    service.createMaker = [](char** id, UpnpCdsResult** result) {
+    service.SetCreateMaker([](char** id, UpnpCdsResult** result) {
         *id = new char[4]{'n', 'e', 'w', '\0'};
         *result = new UpnpCdsResult(1);
         (*result)->AddObject(Track("big", std::string(210000, 'x')));
         return 0;
-    };
+    });
     Call cut = Invoke(create, {{"ContainerID", "0"}, {"Elements", ""}});
     EXPECT_EQ(UPNP_AV_ERR_TRUNCATED, cut.rc);
     EXPECT_EQ(2, cut.outCount);
@@ -287,7 +288,8 @@ TEST_F(AvHandlers, CreateObjectPassesABadElementsDocumentOn)
         int count;
     };
     const Case cases[] = {
-        {"<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\"><item id=\"\" parentID=\"0\" "
+        {"<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\"><item id=\"\" "
+         "parentID=\"0\" "
          "restricted=\"0\"><dc:title "
          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">A</dc:title></item></DIDL-Lite>",
          true, 1},
@@ -315,8 +317,9 @@ TEST_F(AvHandlers, ScheduledRecordingDefaults)
     upnpXSrsCreateRecordSchedule create(&service);
     upnpXSrsGetConflictList conflicts(&service);
     upnpXSrsDeleteRecordSchedule remove(&service);
-    const char* good =
-        "<xsrs xmlns=\"urn:schemas-xsrs-org:metadata-1-0/x_srs/\"><item><title>A</title></item></xsrs>";
+    const char* good = "<xsrs "
+                       "xmlns=\"urn:schemas-xsrs-org:metadata-1-0/x_srs/\"><item><title>A</"
+                       "title></item></xsrs>";
     struct Case {
         const char* what;
         UpnpDevAction* action;
@@ -396,7 +399,7 @@ TEST_F(AvHandlers, BrowseAnswerFitsTheSoapResponse)
     TestCds service;
     int objects = 0;
     size_t titleLength = 0;
-    service.maker = [&](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t* uid) {
+    service.SetMaker([&](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t* uid) {
         *result = new UpnpCdsResult(objects);
         for (int i = 0; i < objects; i++) {
             (*result)->AddObject(Track("t" + std::to_string(i), std::string(titleLength, '&')));
@@ -405,7 +408,7 @@ TEST_F(AvHandlers, BrowseAnswerFitsTheSoapResponse)
         *tm = 1000;
         *uid = 9;
         return 0;
-    };
+    });
     upnpCdsBrowse browse(&service);
     struct Case {
         int objects;

@@ -108,11 +108,11 @@ class AvServiceNet : public ::testing::Test
     void TearDown() override
     {
         m_soap.Finalize();
-        AfterStop();
         m_server.reset();
+        AfterStop(); // once the device's workers are gone
     }
 
-    // Services are bound before the device starts.
+    // Services of the test's own, bound before the device starts.
     virtual void BeforeStart() {}
     virtual void AfterStop() {}
 
@@ -277,14 +277,15 @@ TEST_F(AvServiceNet, DefaultsOfTheThreeServices)
 TEST_F(AvServiceNet, DidlResultIsEscapedOnceAsAWhole)
 {
     const std::string title = "Rock <&> \"Roll\" 'live' \xc3\xa9\xf0\x9f\x8e\xb5";
-    m_server->Cds()->maker = [&](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm,
-                                 uint32_t*) {
-        *result = new UpnpCdsResult(1);
-        (*result)->AddObject(Track("t1", title));
-        *nr = 1;
-        *tm = 1;
-        return 0;
-    };
+    // By value: the workers' copies never reach into this frame.
+    m_server->Cds()->SetMaker(
+        [title](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t*) {
+            *result = new UpnpCdsResult(1);
+            (*result)->AddObject(Track("t1", title));
+            *nr = 1;
+            *tm = 1;
+            return 0;
+        });
     std::string args;
     for (const auto& p : BrowseArgs("BrowseMetadata")) {
         args += "<" + p.first + ">" + p.second + "</" + p.first + ">";
@@ -307,19 +308,19 @@ TEST_F(AvServiceNet, DidlResultIsEscapedOnceAsAWhole)
 
 TEST_F(AvServiceNet, BrowseAnswersFitTheSoapResponse)
 {
-    int objects = 0;
-    size_t titleLength = 0;
-    m_server->Cds()->maker = [&](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm,
-                                 uint32_t* uid) {
-        *result = new UpnpCdsResult(objects);
-        for (int i = 0; i < objects; i++) {
-            (*result)->AddObject(Track("t" + std::to_string(i), std::string(titleLength, '<')));
-        }
-        *nr = static_cast<uint32_t>(objects);
-        *tm = 5000;
-        *uid = 4;
-        return 0;
-    };
+    std::atomic<int> objects{0};
+    std::atomic<size_t> titleLength{0};
+    m_server->Cds()->SetMaker(
+        [&](const Query&, UpnpCdsResult** result, uint32_t* nr, uint32_t* tm, uint32_t* uid) {
+            *result = new UpnpCdsResult(objects);
+            for (int i = 0; i < objects; i++) {
+                (*result)->AddObject(Track("t" + std::to_string(i), std::string(titleLength, '<')));
+            }
+            *nr = static_cast<uint32_t>(objects.load());
+            *tm = 5000;
+            *uid = 4;
+            return 0;
+        });
     std::string args;
     for (const auto& p : BrowseArgs()) {
         args += "<" + p.first + ">" + p.second + "</" + p.first + ">";
@@ -463,13 +464,18 @@ TEST_F(AvServiceNet, InitialEventsAndModeratedSystemUpdateID)
     ASSERT_EQ(0, table->SetValue(UpnpContentDirectory::SYSTEM_UPDATE_ID, "3"));
     ASSERT_TRUE(PirlWaitUntil([&] { return cdsEvents.Count() >= 3; }, 10000));
     usleep(500 * 1000); // nothing more follows
-    std::lock_guard<std::mutex> lock(cdsEvents.mutex);
-    ASSERT_EQ(3u, cdsEvents.events.size());
-    EXPECT_EQ("1", cdsEvents.events[1].vars.at(0).second);
-    EXPECT_LT(cdsEvents.events[1].atMs - start, 1000);
-    EXPECT_EQ("3", cdsEvents.events[2].vars.at(0).second);
-    EXPECT_GE(cdsEvents.events[2].atMs - start, 2000);
-    EXPECT_LT(cdsEvents.events[2].atMs - start, 4000);
+    {
+        // Released before the subscriptions go: their removal waits for deliveries.
+        std::lock_guard<std::mutex> lock(cdsEvents.mutex);
+        EXPECT_EQ(3u, cdsEvents.events.size());
+        if (cdsEvents.events.size() >= 3) {
+            EXPECT_EQ("1", cdsEvents.events[1].vars.at(0).second);
+            EXPECT_LT(cdsEvents.events[1].atMs - start, 1000);
+            EXPECT_EQ("3", cdsEvents.events[2].vars.at(0).second);
+            EXPECT_GE(cdsEvents.events[2].atMs - start, 2000);
+            EXPECT_LT(cdsEvents.events[2].atMs - start, 4000);
+        }
+    }
     cp.RemoveSubscription(&cdsSub);
     cp.RemoveSubscription(&cmsSub);
     cp.Finalize();
@@ -479,31 +485,35 @@ TEST_F(AvServiceNet, InitialEventsAndModeratedSystemUpdateID)
 // second Browse waits for the first (the handler's lock).
 TEST_F(AvServiceNet, HandlersRunInParallelButOneRequestEach)
 {
-    PirlLatch entered;
-    PirlLatch release;
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-    m_server->Cds()->onBrowse = [&] {
-        int now = ++inside;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        entered.Open();
-        release.Wait(10000);
-        --inside;
+    // Shared with the hook: the workers may touch it after this test's frame is gone.
+    struct Gate {
+        PirlLatch entered;
+        PirlLatch release;
+        std::atomic<int> inside{0};
+        std::atomic<int> most{0};
     };
+    auto gate = std::make_shared<Gate>();
+    m_server->Cds()->SetOnBrowse([gate] {
+        int now = ++gate->inside;
+        int seen = gate->most.load();
+        while (now > seen && !gate->most.compare_exchange_weak(seen, now)) {
+        }
+        gate->entered.Open();
+        gate->release.Wait(10000);
+        --gate->inside;
+    });
     std::thread first([&] { EXPECT_EQ(0, Cds("Browse", BrowseArgs(), 2).rc); });
-    ASSERT_TRUE(entered.Wait(10000));
+    EXPECT_TRUE(gate->entered.Wait(10000));
     std::thread second([&] { EXPECT_EQ(0, Cds("Browse", BrowseArgs(), 3).rc); });
     Answer id = Cds("GetSystemUpdateID", {}, 1);
     EXPECT_EQ(0, id.rc);
     EXPECT_EQ("0", id.out["Id"]);
     EXPECT_EQ(1, m_server->Cds()->browses.load()); // the second waits at the lock
-    release.Open();
+    gate->release.Open();
     first.join();
     second.join();
     EXPECT_EQ(2, m_server->Cds()->browses.load());
-    EXPECT_EQ(1, most.load());
+    EXPECT_EQ(1, gate->most.load());
 }
 
 // The device destroyed while a client keeps calling Browse: every request is answered or
