@@ -46,8 +46,8 @@ class PirlCacheMapManager
 class PirlCacheManager
 {
   public:
-    static const uint64_t MAX_OBJECTS = 5000;
-    static const size_t MAX_PAGES = 5000;
+    static constexpr uint64_t MAX_OBJECTS = 5000;
+    static constexpr size_t MAX_PAGES = 5000;
 
     PirlCacheManager();
     // Releases every page still listed.

@@ -32,7 +32,7 @@ class PirlFixedContainer
         ALL_PHOTOS,
         COUNT
     };
-    static const size_t ID_COMPARED = 19; // the length of the two longest IDs
+    static constexpr size_t ID_COMPARED = 19; // the length of the two longest IDs
 
     static PirlFixedContainer* GetInstance(); // null when it cannot be made
     virtual ~PirlFixedContainer() = default;
