@@ -52,14 +52,19 @@ TEST(PirlCacheIndexFactory, PagesKeysAndIndices)
         long expected;
     };
     const Index indices[] = {
-        {"MusicGenres/3:0/12:7", 0, 7}, {"MusicGenres/3:0/12:7", 1, 0},     {"MusicGenres/12", 0, -1},
-        {"MusicGenres/1:x", 0, -1},     {"MusicGenres/1:99999999999", 0, -1}, {"4:9", -1, 9},
+        {"MusicGenres/3:0/12:7", 0, 7},
+        {"MusicGenres/3:0/12:7", 1, 0},
+        {"MusicGenres/12", 0, -1},
+        {"MusicGenres/1:x", 0, -1},
+        {"MusicGenres/1:99999999999", 0, -1},
+        {"4:9", -1, 9},
         {nullptr, 0, -1},
     };
     for (const Index& c : indices) {
         EXPECT_EQ(PirlCacheIndexFactory::getIndex(c.id, c.k), c.expected) << (c.id ? c.id : "null");
     }
-    EXPECT_EQ(PirlCacheIndexFactory::getParentObjectID("MusicGenres/3:0/12:7"), android::String8("MusicGenres/3:0"));
+    EXPECT_EQ(PirlCacheIndexFactory::getParentObjectID("MusicGenres/3:0/12:7"),
+              android::String8("MusicGenres/3:0"));
     EXPECT_TRUE(PirlCacheIndexFactory::getParentObjectID("MusicGenres").isEmpty());
     ObjectList* page = Page("MusicAlbums/3:0", 50, 2);
     EXPECT_EQ(PirlCacheIndexFactory::getCacheIndex(page), android::String8("MusicAlbums/3:0/50"));
@@ -155,7 +160,8 @@ TEST(PirlCacheManager, EmptyPagesStayBounded)
 {
     PirlCacheManager cache;
     for (int i = 0; i < 5100; ++i) {
-        ASSERT_EQ(cache.addCache(("MusicArtists/" + std::to_string(i) + ":0").c_str(), 0, 1, new ObjectList, 0), 0);
+        ASSERT_EQ(
+            cache.addCache(("MusicArtists/" + std::to_string(i) + ":0").c_str(), 0, 1, new ObjectList, 0), 0);
         cache.resizeCache(1);
     }
     EXPECT_EQ(cache.getPageCount(), PirlCacheManager::MAX_PAGES);
