@@ -119,7 +119,9 @@ TEST(ObjectListSearch, AttributesFollowInTheirChain)
     ASSERT_EQ(p->attributeCount, 2u);
     EXPECT_STREQ(p->attributes->property->value, "1");
     EXPECT_STREQ(p->attributes->next->property->value, "0");
-    EXPECT_EQ(PropertyList().AddAttribute(list->CreateProperty("x", "y")), -1) << "no property to attach to";
+    st_property* orphan = list->CreateProperty("x", "y");
+    EXPECT_EQ(PropertyList().AddAttribute(orphan), -1) << "no property to attach to: not taken";
+    PropertyList::FreeProperty(orphan);
     list->Clean();
 }
 
