@@ -28,6 +28,9 @@
 #include "PirlMimeType.h"
 #include "PirlMusicContainers.h"
 #include "PirlPhotoVideoContainers.h"
+#include "UpnpCdsObject.h"
+#include "UpnpCdsResult.h"
+#include "UpnpCdsResultBuilder.h"
 
 using namespace pirldms;
 
@@ -434,6 +437,56 @@ TEST_F(PirlContentTreeTest, LongTextsAreCutAtWholeCharacters)
     EXPECT_STREQ(p.SearchExists("av:containerClass"), "x");
     p.Clean();
     delete node;
+}
+
+// Page objects become DIDL-Lite through the result builder; expat reads every text back byte
+// for byte.
+TEST_F(PirlContentTreeTest, TextsSurviveTheDidlDocument)
+{
+    static const char* const titles[] = {"Say \"hi\"", "Rock 'n' Roll", "<b>bold</b> & co",
+                                         "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+                                         "Smile \xF0\x9F\x98\x80\xF0\x9F\x8E\xB5"};
+    const size_t n = sizeof(titles) / sizeof(titles[0]);
+    source.total = static_cast<long>(n);
+    source.shapeItem = [](long index, PirlDBWrapper::ContentInfo* e) {
+        strcpy(e->title, titles[index]);
+        strcpy(e->album, titles[(index + 1) % 5]);
+        strcpy(e->path, "http://192.168.0.2:8200/a?x=1&y=2");
+    };
+    Fill f;
+    Run(&f, "MusicAlbums/3:0");
+    ASSERT_EQ(f.page->Size(), n);
+    UpnpCdsResultBuilder builder(static_cast<unsigned int>(n));
+    for (uint32_t i = 0; i < n; ++i) {
+        PropertyList* p = f.page->GetObject(i)->m_properties;
+        for (st_propertyNode* node = p->GetNextProperty(); node != nullptr; node = node->next) {
+            ASSERT_EQ(builder.SetProperty(i, node->property->name, node->property->value), 0);
+        }
+        for (st_resourceNode* r = p->GetNextResource(); r != nullptr; r = r->next) {
+            ASSERT_EQ(builder.SetProperty(i, "res", r->text), 0);
+            for (st_propertyNode* a = r->attributes; a != nullptr; a = a->next) {
+                ASSERT_EQ(builder.SetProperty(i, a->property->name, a->property->value), 0);
+            }
+        }
+    }
+    builder.ValidUntil(static_cast<unsigned int>(n));
+    std::unique_ptr<UpnpCdsResult> doc(builder.CreateResult(nullptr));
+    ASSERT_NE(doc, nullptr);
+    int err = 0;
+    int length = doc->GetSerializedLength(0, &err);
+    ASSERT_GT(length, 0);
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    ASSERT_GE(doc->Serialize(text.data(), length + 1, 0), 0);
+    UpnpCdsResult back(text.data());
+    ASSERT_EQ(back.GetCount(), static_cast<int>(n)) << text.data();
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        UpnpCdsObject* o = back.GetObject(i);
+        EXPECT_STREQ(o->GetPropertyValue("dc:title", 0), titles[i]);
+        EXPECT_STREQ(o->GetPropertyValue("upnp:album", 0), titles[(i + 1) % 5]);
+        EXPECT_STREQ(o->GetPropertyValue("res", 0), "http://192.168.0.2:8200/a?x=1&y=2");
+        EXPECT_EQ(std::string(o->GetAttributeValue("id")), f.Get(static_cast<uint32_t>(i), "@id"));
+        EXPECT_STREQ(o->GetAttributeValue("refID"), f.Get(static_cast<uint32_t>(i), "@refID").c_str());
+    }
 }
 
 TEST(PirlObjectNodeFactory, Classification)
