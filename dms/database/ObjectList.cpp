@@ -132,6 +132,7 @@ int ObjectList::CopyNode(object* obj)
         return -1;
     }
     properties.release();
+    copy->m_origin = obj->identity();
     objectNode* node = new (std::nothrow) objectNode;
     if (node == nullptr) {
         copy->m_properties->Clean();
@@ -405,11 +406,10 @@ int ObjectListHandle::SetStartIndex(uint32_t index)
 namespace
 {
 
-bool Contains(ObjectListHandle* list, st_propertyNode* head)
+bool Contains(ObjectListHandle* list, st_propertyNode const* identity)
 {
     for (objectNode* n = list->GetHead(); n != nullptr; n = n->m_next) {
-        if (n->m_object != nullptr && n->m_object->m_properties != nullptr &&
-            n->m_object->m_properties->GetPropertyNode() == head) {
+        if (n->m_object != nullptr && n->m_object->identity() == identity) {
             return true;
         }
     }
@@ -418,11 +418,11 @@ bool Contains(ObjectListHandle* list, st_propertyNode* head)
 
 } // namespace
 
-// The set operations compare objects by the identity of their property nodes, so they combine
-// views of one list (the leaves of a criteria tree made over the same source).
+// The set operations copy what they keep, and tell objects apart by the object each copy was
+// made from, so they combine the results of leaf searches over one list.
 ObjectListHandle* ObjectListHandle::Or(ObjectListHandle* a, ObjectListHandle* b)
 {
-    std::unique_ptr<ObjectListHandle> result(new (std::nothrow) ObjectListHandle(false));
+    std::unique_ptr<ObjectListHandle> result(new (std::nothrow) ObjectListHandle);
     if (!result) {
         return nullptr;
     }
@@ -434,10 +434,10 @@ ObjectListHandle* ObjectListHandle::Or(ObjectListHandle* a, ObjectListHandle* b)
             if (n->m_object == nullptr || n->m_object->m_properties == nullptr) {
                 continue;
             }
-            if (side == b && a != nullptr && Contains(a, n->m_object->m_properties->GetPropertyNode())) {
+            if (side == b && a != nullptr && Contains(a, n->m_object->identity())) {
                 continue;
             }
-            if (result->AddView(n->m_object) != 0) {
+            if (result->CopyNode(n->m_object) != 0) {
                 return nullptr;
             }
         }
@@ -448,15 +448,14 @@ ObjectListHandle* ObjectListHandle::Or(ObjectListHandle* a, ObjectListHandle* b)
 
 ObjectListHandle* ObjectListHandle::And(ObjectListHandle* a, ObjectListHandle* b)
 {
-    std::unique_ptr<ObjectListHandle> result(new (std::nothrow) ObjectListHandle(false));
+    std::unique_ptr<ObjectListHandle> result(new (std::nothrow) ObjectListHandle);
     if (!result) {
         return nullptr;
     }
     if (a != nullptr && b != nullptr) {
         for (objectNode* n = a->GetHead(); n != nullptr; n = n->m_next) {
             if (n->m_object != nullptr && n->m_object->m_properties != nullptr &&
-                Contains(b, n->m_object->m_properties->GetPropertyNode()) &&
-                result->AddView(n->m_object) != 0) {
+                Contains(b, n->m_object->identity()) && result->CopyNode(n->m_object) != 0) {
                 return nullptr;
             }
         }

@@ -45,6 +45,15 @@ class object
     char* m_registId; // set for an upload until it completes
     char* m_objectId; // set for objects made from a known ID
     long m_value;
+    // For a copy: the property nodes of the object it was copied from. Only compared, never
+    // read: it lets the set operations tell copies of one object apart from others.
+    st_propertyNode const* m_origin = nullptr;
+
+    st_propertyNode const* identity() const
+    {
+        return m_origin != nullptr ? m_origin
+                                   : (m_properties != nullptr ? m_properties->GetPropertyNode() : nullptr);
+    }
 
     object(const object&) = delete;
     object& operator=(const object&) = delete;

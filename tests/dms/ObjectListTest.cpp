@@ -275,14 +275,15 @@ TEST(ObjectListChanges, ParentsAndSetOperations)
     f.Add({{"@id", "a"}, {"dc:title", "x"}});
     f.Add({{"@id", "b"}, {"dc:title", "xy"}});
     f.Add({{"@id", "c"}, {"dc:title", "y"}});
-    ObjectListHandle a(false);
-    ObjectListHandle b(false);
-    a.AddView(f.list.GetObject(0));
-    a.AddView(f.list.GetObject(1));
-    b.AddView(f.list.GetObject(1));
-    b.AddView(f.list.GetObject(2));
-    std::unique_ptr<ObjectListHandle> both(a.And(&a, &b));
-    std::unique_ptr<ObjectListHandle> either(a.Or(&a, &b));
+    // The leaves of a criteria tree: copies made by two searches of one list.
+    std::unique_ptr<ObjectListHandle> a(f.list.Search("dc:title", "x", UPNP_CDS_SC_CONTAINS));
+    std::unique_ptr<ObjectListHandle> b(f.list.Search("dc:title", "y", UPNP_CDS_SC_CONTAINS));
+    ASSERT_TRUE(a && b);
+    std::unique_ptr<ObjectListHandle> both(a->And(a.get(), b.get()));
+    std::unique_ptr<ObjectListHandle> either(a->Or(a.get(), b.get()));
+    std::unique_ptr<ObjectListHandle> nested(a->And(either.get(), b.get()));
+    f.list.Clean(); // the combinations own their copies
+    EXPECT_EQ(Titles(nested.get()), (std::vector<std::string>{"xy", "y"}));
     EXPECT_EQ(Titles(both.get()), (std::vector<std::string>{"xy"}));
     EXPECT_EQ(Titles(either.get()), (std::vector<std::string>{"x", "xy", "y"}));
 }
