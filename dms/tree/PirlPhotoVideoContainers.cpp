@@ -11,7 +11,6 @@ namespace
 {
 
 const int32_t ALL = PirlDBWrapper::QueryInfo::ALL;
-const int32_t ALL_GENRE_TRACKS = PirlDBWrapper::QueryInfo::ALL_GENRE_TRACKS;
 
 // The all-photos child of a year and of a month: its type follows from the ID's depth.
 const PirlExtraChild kPhotoExtras[] = {
