@@ -34,6 +34,9 @@ done=$(date +%s)
 awk '
     /^[0-9]+\/[0-9]+ Test: / { program = $3 }
     /: Skipped$/ { getline reason }
+    /^skipped \(exit 77\): / {
+        sub(/^skipped \(exit 77\): /, ""); printf "not run under the emulator: %s: %s\n", program, $0; n++
+    }
     /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
         printf "not run under the emulator: %s %s: %s\n", program, $4, (reason != "" ? reason : "no reason given")
         reason = ""; n++

@@ -1,6 +1,6 @@
 // The cache database served by the app's Java database object through the Java SQLite
 // bridge. The callback is a global reference made by the caller, who also deletes it after
-// the connection is gone.
+// the connection is gone. Any thread may use an open connection, one at a time.
 #ifndef PIRL_JAVA_CACHE_DB_CONNECTION_H
 #define PIRL_JAVA_CACHE_DB_CONNECTION_H
 
@@ -22,16 +22,15 @@ class PirlJavaCacheDbConnection : public PirlCacheDbConnection
     int SimpleExec(const char* sql) override;
     int Insert(const char* sql) override;
     int ColumnCount(const char* table, const char* column) override;
-    bool IsOpen() const override { return m_env != nullptr; }
+    bool IsOpen() const override { return m_open != 0; }
 
     PirlJavaCacheDbConnection(const PirlJavaCacheDbConnection&) = delete;
     PirlJavaCacheDbConnection& operator=(const PirlJavaCacheDbConnection&) = delete;
 
   private:
     JavaVM* m_vm = nullptr;
-    JNIEnv* m_env = nullptr; // null: closed
+    int m_open = 0;
     jobject m_callback = nullptr;
-    int m_attached = 0;
 };
 
 #endif

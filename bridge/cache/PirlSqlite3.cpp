@@ -1,9 +1,11 @@
-// Calls into the Java database object, found through the object's own class at each call.
-// Statements carry DIDL-Lite text from the network, so they cross as decoded UTF-8. An
-// exception thrown by the object is cleared and counts as a failure.
+// Calls into the Java database object, found through the object's own class at each call,
+// on the calling thread's environment. Statements carry DIDL-Lite text from the network, so
+// they cross as decoded UTF-8. An exception thrown by the object is cleared and counts as a
+// failure.
 #include "PirlSqlite3.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -32,13 +34,42 @@ int CallInt(JNIEnv* env, jobject callback, jmethodID method, jobject a, jobject 
     return PirlJniUtil::ClearException(env) ? -1 : result;
 }
 
-int Exec(JNIEnv* env, jobject callback, const char* sql, const char* method, const char* badText)
+// The calling thread's environment for one call: a thread without one is attached here and
+// detached when the call ends, after every local reference of the call is gone (declare it
+// before them).
+class CallEnv
 {
-    if (env == nullptr || callback == nullptr || sql == nullptr) {
+  public:
+    explicit CallEnv(JavaVM* vm) : m_env(PirlJniUtil::GetJNIEnv(vm, &m_attached)) {}
+    ~CallEnv()
+    {
+        if (m_attached == 1 && PirlJniUtil::DetachVM() != 0) {
+            PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Detach failed.");
+        }
+    }
+    JNIEnv* get() const { return m_env; }
+    CallEnv(const CallEnv&) = delete;
+    CallEnv& operator=(const CallEnv&) = delete;
+
+  private:
+    int m_attached = 0;
+    JNIEnv* m_env;
+};
+
+int Exec(JavaVM* vm, jobject callback, const char* sql, const char* method, const char* badText)
+{
+    if (callback == nullptr || sql == nullptr) {
+        return -1;
+    }
+    CallEnv call(vm);
+    JNIEnv* env = call.get();
+    if (env == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
         return -1;
     }
     PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
     if (!cls) {
+        PirlJniUtil::ClearException(env);
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
         return -1;
     }
@@ -58,11 +89,16 @@ int Exec(JNIEnv* env, jobject callback, const char* sql, const char* method, con
     return 0;
 }
 
+bool IsCacheTable(const char* table)
+{
+    return strcmp(table, "children") == 0 || strcmp(table, "metadata") == 0 || strcmp(table, "search") == 0;
+}
+
 } // namespace
 
-int pirl_sqlite3_open(JavaVM** vm, JNIEnv** env, jobject callback, int* attached, const char* path)
+int pirl_sqlite3_open(JavaVM** vm, int* open, jobject callback, const char* path)
 {
-    if (vm == nullptr || env == nullptr || attached == nullptr || callback == nullptr || path == nullptr) {
+    if (vm == nullptr || open == nullptr || callback == nullptr || path == nullptr) {
         return -1;
     }
     *vm = PirlJniUtil::GetVM();
@@ -70,12 +106,12 @@ int pirl_sqlite3_open(JavaVM** vm, JNIEnv** env, jobject callback, int* attached
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetVM");
         return -1;
     }
-    *env = PirlJniUtil::GetJNIEnv(*vm, attached);
-    if (*env == nullptr) {
+    CallEnv call(*vm);
+    JNIEnv* e = call.get();
+    if (e == nullptr) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
         return -1;
     }
-    JNIEnv* e = *env;
     PirlLocalRef<jstring> jpath(e, PirlJniUtil::NewJStringUTF8s(e, path));
     if (!jpath) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore database path");
@@ -83,6 +119,7 @@ int pirl_sqlite3_open(JavaVM** vm, JNIEnv** env, jobject callback, int* attached
     }
     PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
     if (!cls) {
+        PirlJniUtil::ClearException(e);
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
         return -1;
     }
@@ -94,43 +131,55 @@ int pirl_sqlite3_open(JavaVM** vm, JNIEnv** env, jobject callback, int* attached
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
         return -1;
     }
+    *open = 1;
     return 0;
 }
 
-int pirl_sqlite3_close(JavaVM** vm, JNIEnv** env, jobject callback, int* attached)
+int pirl_sqlite3_close(JavaVM** vm, int* open, jobject callback)
 {
-    if (vm == nullptr || env == nullptr || attached == nullptr) {
+    if (vm == nullptr || open == nullptr) {
         return -1;
     }
+    if (*open == 0) {
+        *vm = nullptr; // closed already (a failed BEGIN closes, and the destructor again)
+        return 0;
+    }
     int result = 0;
-    JNIEnv* e = *env;
-    if (e != nullptr && callback != nullptr) {
-        PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
-        jmethodID id = nullptr;
-        if (!cls) {
-            PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
-            result = -1;
-        } else if ((id = FindMethod(e, cls.get(), "close", "()I")) == nullptr) {
+    if (callback != nullptr) {
+        CallEnv call(*vm);
+        JNIEnv* e = call.get();
+        if (e == nullptr) {
+            PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
             result = -1;
         } else {
-            jint closed = e->CallIntMethod(callback, id);
-            if (PirlJniUtil::ClearException(e) || closed != 0) {
-                PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
+            PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
+            jmethodID id = nullptr;
+            if (!cls) {
+                PirlJniUtil::ClearException(e);
+                PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+                result = -1;
+            } else if ((id = FindMethod(e, cls.get(), "close", "()I")) == nullptr) {
+                result = -1;
+            } else {
+                jint closed = e->CallIntMethod(callback, id);
+                if (PirlJniUtil::ClearException(e) || closed != 0) {
+                    PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot CallIntMethod");
+                }
             }
         }
     }
-    if (*attached == 1 && PirlJniUtil::DetachVM() != 0) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Detach failed.");
-    }
-    *attached = 0;
-    *env = nullptr;
+    *open = 0;
     *vm = nullptr;
     return result;
 }
 
-int pirl_sqlite3_column_count(JavaVM*, JNIEnv* env, jobject callback, const char* table, const char* column)
+int pirl_sqlite3_column_count(JavaVM* vm, int open, jobject callback, const char* table, const char* column)
 {
-    if (env == nullptr || callback == nullptr || table == nullptr || column == nullptr) {
+    if (open == 0 || callback == nullptr || table == nullptr || column == nullptr) {
+        return -1;
+    }
+    if (!IsCacheTable(table)) { // the table's name goes into the query as it stands
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore SQL command");
         return -1;
     }
     size_t size = strlen(table) + 128;
@@ -139,6 +188,12 @@ int pirl_sqlite3_column_count(JavaVM*, JNIEnv* env, jobject callback, const char
         return -1;
     }
     snprintf(query.get(), size, "SELECT * FROM %s LIMIT 1", table);
+    CallEnv call(vm);
+    JNIEnv* env = call.get();
+    if (env == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
+        return -1;
+    }
     PirlLocalRef<jstring> jquery(env, PirlJniUtil::NewJStringUTF8s(env, query.get()));
     PirlLocalRef<jstring> jcolumn(env, PirlJniUtil::NewJStringUTF8s(env, column));
     if (!jquery || !jcolumn) {
@@ -147,6 +202,7 @@ int pirl_sqlite3_column_count(JavaVM*, JNIEnv* env, jobject callback, const char
     }
     PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
     if (!cls) {
+        PirlJniUtil::ClearException(env);
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
         return -1;
     }
@@ -157,16 +213,24 @@ int pirl_sqlite3_column_count(JavaVM*, JNIEnv* env, jobject callback, const char
     return CallInt(env, callback, id, jquery.get(), jcolumn.get());
 }
 
-int pirl_sqlite3_simple_exec(JavaVM*, JNIEnv* env, jobject callback, const char* sql)
+int pirl_sqlite3_simple_exec(JavaVM* vm, int open, jobject callback, const char* sql)
 {
-    return Exec(env, callback, sql, "simpleExec", "Failed:  Ignore SQL command(%s)");
+    if (open == 0) {
+        return -1;
+    }
+    return Exec(vm, callback, sql, "simpleExec", "Failed:  Ignore SQL command(%s)");
 }
 
-int pirl_sqlite3_insert(JavaVM*, JNIEnv* env, jobject callback, const char* sql)
+int pirl_sqlite3_insert(JavaVM* vm, int open, jobject callback, const char* sql)
 {
-    if (env == nullptr) {
+    if (open == 0) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: JNIEnv is NULL");
         return -1;
     }
-    return Exec(env, callback, sql, "insert", "Failed:  Ignore SQL command");
+    return Exec(vm, callback, sql, "insert", "Failed:  Ignore SQL command");
+}
+
+void pirl_sqlite3_free(void* buffer)
+{
+    free(buffer);
 }

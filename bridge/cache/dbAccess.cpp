@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <iterator>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,8 @@ String8 dbAccess::s_DbDir;
 namespace
 {
 
+const char* const SEARCH_CONTAINER_COLUMN = "__search_container_id__";
+
 const char* const TABLE_DEFINITIONS[] = {
     "CREATE TABLE IF NOT EXISTS children ( _id INTEGER PRIMARY KEY AUTOINCREMENT, _atm_id TEXT UNIQUE, _num_ "
     "INTEGER, _atm_parentID TEXT, _atm_restricted TEXT, dc_col_title TEXT, upnp_col_class TEXT )",
@@ -48,7 +51,7 @@ bool AppendQuoted(String8& out, const char* text, char quote)
     if (out.append(q) != android::NO_ERROR) {
         return false;
     }
-    for (const char* p = text;;) {
+    for (const char* p = text != nullptr ? text : "";;) {
         const char* hit = strchr(p, quote);
         size_t n = hit != nullptr ? static_cast<size_t>(hit - p) + 1 : strlen(p);
         if (out.append(p, n) != android::NO_ERROR) {
@@ -63,6 +66,39 @@ bool AppendQuoted(String8& out, const char* text, char quote)
         p = hit + 1;
     }
     return out.append(q) == android::NO_ERROR;
+}
+
+// SQLite compares column names without regard to ASCII case, and so does the writer.
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameColumn(const char* a, const char* b)
+{
+    for (; *a != '\0' && AsciiLower(*a) == AsciiLower(*b); ++a, ++b) {
+    }
+    return AsciiLower(*a) == AsciiLower(*b);
+}
+
+std::string ColumnKey(const String8& name)
+{
+    std::string key(name.string(), name.length());
+    for (char& c : key) {
+        c = AsciiLower(c);
+    }
+    return key;
+}
+
+// The writer's own columns: never refused, whatever a peer's names took of the bound.
+bool IsOwnColumn(const String8& name)
+{
+    for (const char* own : dbAccess::DEFAULT_COLUMNS) {
+        if (SameColumn(name.string(), own)) {
+            return true;
+        }
+    }
+    return SameColumn(name.string(), SEARCH_CONTAINER_COLUMN);
 }
 
 bool Append(dbAccess::Row& row, const String8& name, const char* value)
@@ -139,8 +175,8 @@ bool dbAccess::checkColumnExists(const char* table, String8& column)
 int dbAccess::addColumn(const char* table, String8& column)
 {
     String8 sql("ALTER TABLE ");
-    if (!AppendQuoted(sql, table, '\'') || sql.append(" ADD COLUMN ") != android::NO_ERROR ||
-        !AppendQuoted(sql, column.string(), '\'') || sql.append(" TEXT") != android::NO_ERROR) {
+    if (!SqlLiteral(sql, table) || sql.append(" ADD COLUMN ") != android::NO_ERROR ||
+        !SqlLiteral(sql, column.string()) || sql.append(" TEXT") != android::NO_ERROR) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "Failed: Empty memory");
         return -1;
     }
@@ -161,6 +197,11 @@ android::List<String8>* dbAccess::columnsOf(int flag)
     }
 }
 
+int* dbAccess::addedOf(int flag)
+{
+    return flag >= FLAG_METADATA && flag <= FLAG_SEARCH ? &m_added[flag] : nullptr;
+}
+
 int dbAccess::registerColumn(int flag, const char* table, String8& column)
 {
     android::List<String8>* columns = columnsOf(flag);
@@ -169,25 +210,45 @@ int dbAccess::registerColumn(int flag, const char* table, String8& column)
         return -1;
     }
     for (const String8& known : *columns) {
-        if (known == column) {
+        if (SameColumn(known.string(), column.string())) {
             return 0;
         }
     }
-    if (columns->size() < MAX_KNOWN_COLUMNS) {
-        columns->push_back(column);
-    }
+    // Only a column known to exist joins the list: a name refused below is asked again when
+    // it comes back, and every name the list holds is one the statement may use.
     if (checkColumnExists(table, column)) {
+        columns->push_back(column);
         return 0;
     }
-    return addColumn(table, column);
+    int* added = addedOf(flag);
+    if (*added >= MAX_ADDED_COLUMNS && !IsOwnColumn(column)) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "dbAccess::registerColumn: %s has %d new columns, %.80s left out",
+                      table, *added, column.string());
+        return -1;
+    }
+    if (addColumn(table, column) == 0) {
+        ++*added;
+        columns->push_back(column);
+        return 0;
+    }
+    // The ALTER may have failed because the column came to exist meanwhile.
+    if (checkColumnExists(table, column)) {
+        columns->push_back(column);
+        return 0;
+    }
+    PIRL_JNI_DLOG(ANDROID_LOG_WARN, "dbAccess::registerColumn: cannot add %.80s to %s, left out",
+                  column.string(), table);
+    return -1;
 }
 
 int dbAccess::beginTransaction()
 {
     if (simple_exec("BEGIN") != 0) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "beginTransaction(): failed");
+        resetColumns(); // what the handle knew may be gone with it
         return -1;
     }
+    memcpy(m_addedAtBegin, m_added, sizeof(m_added));
     return 0;
 }
 
@@ -203,17 +264,21 @@ int dbAccess::endTransaction()
                       "endTransaction(): exception during rollback, maybe the DB previously performed an "
                       "auto-rollback");
     }
+    // The columns added inside the transaction are gone: every later INSERT naming them
+    // would fail, so they are asked for again.
+    resetColumns();
+    memcpy(m_added, m_addedAtBegin, sizeof(m_added));
     return -1;
 }
 
-int dbAccess::parseCdsObject(Row& row, int index, const UpnpCdsObject* object)
+int dbAccess::parseCdsObject(Row& row, int64_t index, const UpnpCdsObject* object)
 {
     if (object == nullptr) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "parseCdsObject(): object is empty");
         return -1;
     }
     String8 number;
-    if (number.appendFormat("%d", index) != android::NO_ERROR ||
+    if (number.appendFormat("%lld", static_cast<long long>(index)) != android::NO_ERROR ||
         !Append(row, String8("_num_"), number.string())) {
         return -1;
     }
@@ -224,12 +289,8 @@ int dbAccess::parseCdsObject(Row& row, int index, const UpnpCdsObject* object)
         if (name == nullptr) {
             continue;
         }
-        String8 column("_atm_");
-        if (column.append(name) != android::NO_ERROR) {
-            return -1;
-        }
-        nc(column);
-        if (!Append(row, column, attributes->GetValue(i))) {
+        String8 didl("@");
+        if (didl.append(name) != android::NO_ERROR || appendColumn(row, didl, attributes->GetValue(i)) != 0) {
             return -1;
         }
     }
@@ -248,9 +309,7 @@ int dbAccess::parseCdsProperty(Row& row, const UpnpCdsProperty* property)
         return -1;
     }
     String8 name(property->GetName());
-    String8 column(name);
-    nc(column);
-    if (!Append(row, column, property->GetValue())) {
+    if (appendColumn(row, name, property->GetValue()) != 0) {
         return -1;
     }
     const UpnpXmlAttributeList* attributes = property->GetAttributes();
@@ -261,16 +320,41 @@ int dbAccess::parseCdsProperty(Row& row, const UpnpCdsProperty* property)
             continue;
         }
         String8 qualified(name);
-        if (qualified.append("_atm_") != android::NO_ERROR ||
-            qualified.append(attribute) != android::NO_ERROR) {
-            return -1;
-        }
-        nc(qualified);
-        if (!Append(row, qualified, attributes->GetValue(i))) {
+        if (qualified.append("@") != android::NO_ERROR || qualified.append(attribute) != android::NO_ERROR ||
+            appendColumn(row, qualified, attributes->GetValue(i)) != 0) {
             return -1;
         }
     }
     return 0;
+}
+
+int dbAccess::appendColumn(Row& row, const String8& didlName, const char* value)
+{
+    if (!isAcceptableName(didlName.string())) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "dbAccess: name of %u bytes left out: %.80s",
+                      static_cast<unsigned>(didlName.length()), didlName.string());
+        return 0;
+    }
+    String8 column(didlName);
+    nc(column);
+    return Append(row, column, value) ? 0 : -1;
+}
+
+bool dbAccess::isAcceptableName(const char* didlName)
+{
+    if (didlName == nullptr || *didlName == '\0') {
+        return false;
+    }
+    size_t n = 0;
+    for (const char* p = didlName; *p != '\0'; ++p, ++n) {
+        char c = *p;
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == ':' || c == '@' || c == '.' || c == '-';
+        if (!ok || n >= MAX_NAME_LENGTH) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int dbAccess::insert(const char* parentId, int flag, Row& row)
@@ -297,16 +381,16 @@ int dbAccess::insert(const char* parentId, int flag, Row& row)
                 }
             }
             if (column.name.find("_atm_") < 0) {
-                std::string base(column.name.string());
+                std::string base = ColumnKey(column.name);
                 int k = nextNumber.count(base) ? nextNumber[base] : 0;
-                while (accepted.count(buildUniqueName(column.name, k).string()) != 0) {
+                while (accepted.count(ColumnKey(buildUniqueName(column.name, k))) != 0) {
                     ++k;
                 }
                 nextNumber[base] = k;
                 n = k;
             }
             buildUniqueName(column, n);
-            accepted.insert(column.name.string());
+            accepted.insert(ColumnKey(column.name));
         }
     } catch (const std::bad_alloc&) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "Failed: Empty memory");
@@ -327,8 +411,9 @@ int dbAccess::insert(const char* parentId, int flag, Row& row)
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "insert(): Invalid browse flag: %d", flag);
         return -1;
     }
-    for (ContentValues& column : row) {
-        registerColumn(flag, table, column.name);
+    // A column the table cannot get is left out; the rest of the row is stored.
+    for (auto it = row.begin(); it != row.end();) {
+        it = registerColumn(flag, table, it->name) == 0 ? std::next(it) : row.erase(it);
     }
     String8 sql;
     if (createInsertStatement(table, row, sql) != 0) {
@@ -343,15 +428,13 @@ int dbAccess::createInsertStatement(const char* table, Row& row, String8& out)
     bool ok = sql.append(table) == android::NO_ERROR && sql.append(" ( ") == android::NO_ERROR;
     bool first = true;
     for (const ContentValues& column : row) {
-        ok = ok && (first || sql.append(", ") == android::NO_ERROR) &&
-             AppendQuoted(sql, column.name.string(), '"');
+        ok = ok && (first || sql.append(", ") == android::NO_ERROR) && SqlIdent(sql, column.name.string());
         first = false;
     }
     ok = ok && sql.append(" ) VALUES( ") == android::NO_ERROR;
     first = true;
     for (const ContentValues& column : row) {
-        ok = ok && (first || sql.append(", ") == android::NO_ERROR) &&
-             AppendQuoted(sql, column.value.string(), '\'');
+        ok = ok && (first || sql.append(", ") == android::NO_ERROR) && SqlLiteral(sql, column.value.string());
         first = false;
     }
     ok = ok && sql.append(" )") == android::NO_ERROR;
@@ -376,10 +459,10 @@ void dbAccess::insertCdsResult(const char* id, int flag, int start, const UpnpCd
             continue;
         }
         Row row;
-        if (parseCdsObject(row, start + i, object) != 0) {
+        if (parseCdsObject(row, static_cast<int64_t>(start) + i, object) != 0) {
             continue;
         }
-        if (flag == FLAG_SEARCH && !Append(row, String8("__search_container_id__"), id)) {
+        if (flag == FLAG_SEARCH && !Append(row, String8(SEARCH_CONTAINER_COLUMN), id)) {
             continue;
         }
         insert(id, flag, row);
@@ -401,7 +484,7 @@ void dbAccess::updateCacheInfo(const char* id, int flag, const char*, const char
     bool ok = sql.appendFormat("UPDATE cachemgr SET CACHED_ITEMS=%lld, TOTAL_MATCHES=%d, DATE=%lld WHERE ID=",
                                static_cast<long long>(start) + numberReturned, totalMatches,
                                static_cast<long long>(now.sec)) == android::NO_ERROR &&
-              AppendQuoted(sql, key.string(), '\'');
+              SqlLiteral(sql, key.string());
     if (!ok) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "Failed: Empty memory");
         return;
@@ -509,7 +592,7 @@ int dbAccess::allocateDuplicateNumber(const String8& name, const Row& accepted)
         String8 candidate = buildUniqueName(name, k);
         bool taken = false;
         for (const ContentValues& column : accepted) {
-            if (column.name == candidate) {
+            if (SameColumn(column.name.string(), candidate.string())) {
                 taken = true;
                 break;
             }
@@ -518,4 +601,14 @@ int dbAccess::allocateDuplicateNumber(const String8& name, const Row& accepted)
             return k;
         }
     }
+}
+
+bool dbAccess::SqlLiteral(String8& out, const char* text)
+{
+    return AppendQuoted(out, text, '\'');
+}
+
+bool dbAccess::SqlIdent(String8& out, const char* name)
+{
+    return AppendQuoted(out, name, '"');
 }

@@ -6,6 +6,7 @@
 #define DB_ACCESS_H
 
 #include <jni.h>
+#include <stdint.h>
 
 #include <memory>
 
@@ -32,9 +33,12 @@ class dbAccess
         FLAG_METADATA = 0, // table metadata
         FLAG_CHILDREN = 1, // table children
         FLAG_SEARCH = 2,   // table search
-        // Column names remembered per table; beyond it a name is checked at each use, so a
-        // peer that invents names cannot grow the writer without bound.
-        MAX_KNOWN_COLUMNS = 2000,
+        // A peer's names drive the schema of the app's database, which keeps every column for
+        // good: a DIDL-Lite name (element or element@attribute) becomes a column only when it
+        // has at most this many characters of [A-Za-z0-9_:@.-] ...
+        MAX_NAME_LENGTH = 64,
+        // ... and one handle adds at most this many columns to each table.
+        MAX_ADDED_COLUMNS = 64,
     };
 
     static const char* const DEFAULT_COLUMNS[6];
@@ -58,7 +62,7 @@ class dbAccess
     int beginTransaction();
     int endTransaction();
 
-    int parseCdsObject(Row& row, int index, const UpnpCdsObject* object);
+    int parseCdsObject(Row& row, int64_t index, const UpnpCdsObject* object);
     int parseCdsProperty(Row& row, const UpnpCdsProperty* property);
     int insert(const char* parentId, int flag, Row& row);
     int createInsertStatement(const char* table, Row& row, android::String8& out);
@@ -80,12 +84,22 @@ class dbAccess
     static void buildUniqueName(ContentValues& column, int n);
     // The smallest n from 0 such that buildUniqueName(name, n) is no column of accepted.
     static int allocateDuplicateNumber(const android::String8& name, const Row& accepted);
+    // True when a DIDL-Lite name may become a column (see MAX_NAME_LENGTH).
+    static bool isAcceptableName(const char* didlName);
+
+    // The two quotings every statement is built with, appended to out: a string literal in
+    // single quotes and an identifier in double quotes, each quote inside doubled. false
+    // without memory.
+    static bool SqlLiteral(android::String8& out, const char* text);
+    static bool SqlIdent(android::String8& out, const char* name);
 
     dbAccess(const dbAccess&) = delete;
     dbAccess& operator=(const dbAccess&) = delete;
 
   private:
     android::List<android::String8>* columnsOf(int flag);
+    int* addedOf(int flag);
+    int appendColumn(Row& row, const android::String8& didlName, const char* value);
 
     static android::String8 s_DbDir;
 
@@ -94,6 +108,10 @@ class dbAccess
     android::List<android::String8> m_childrenColumns;
     android::List<android::String8> m_metadataColumns;
     android::List<android::String8> m_searchColumns;
+    // Columns this handle added to children, metadata and search, and the counts when the
+    // open transaction began (a ROLLBACK takes its additions back).
+    int m_added[3] = {0, 0, 0};
+    int m_addedAtBegin[3] = {0, 0, 0};
 };
 
 #endif

@@ -73,6 +73,18 @@ void DlnaJni_SetError(int code, const char* message, const char* udn)
     Put(store.messages, key, text);
 }
 
+void DlnaJni_RemoveError(const char* udn)
+{
+    if (udn == nullptr) {
+        return;
+    }
+    uint64_t key = DlnaJni_UdnKey(udn);
+    LastErrors& store = Store();
+    VaskMutexGuard guard(store.mutex);
+    store.codes.removeItem(key);
+    store.messages.removeItem(key);
+}
+
 void DlnaJni_ClearDeviceErrors()
 {
     LastErrors& store = Store();

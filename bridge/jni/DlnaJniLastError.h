@@ -18,6 +18,8 @@ enum {
 // Records an outcome: always globally, and for the device when udn is not null. A null
 // message is the empty text; code 0 with no message is how a success clears the device.
 void DlnaJni_SetError(int code, const char* message, const char* udn);
+// Forgets one device's entry in both maps (the device left the list).
+void DlnaJni_RemoveError(const char* udn);
 // Forgets every device's entry (the control point stops); the global outcome stays.
 void DlnaJni_ClearDeviceErrors();
 // The key of a UDN: key * 37 + byte over its bytes, modulo 2^64.

@@ -165,6 +165,10 @@ jintArray MakeIntArray(JNIEnv* env, const int* values, int count)
     }
     if (count > 0) {
         env->SetIntArrayRegion(array, 0, count, reinterpret_cast<const jint*>(values));
+        if (PirlJniUtil::ClearException(env)) {
+            env->DeleteLocalRef(array);
+            return nullptr;
+        }
     }
     return array;
 }
@@ -182,12 +186,95 @@ int CopyIntArray(JNIEnv* env, jintArray array, const char* name, int* buffer, in
     }
     if (length > 0) {
         env->GetIntArrayRegion(array, 0, length, reinterpret_cast<jint*>(buffer));
+        if (PirlJniUtil::ClearException(env)) {
+            return PIRL_ERR_NOMEM;
+        }
     }
     *count = length;
     return PIRL_ERR_NONE;
 }
 
+// Standard UTF-8 of a Java string in a new[] array (what every C caller and the network
+// expect; the VM's own modified UTF-8 writes a character above U+FFFF as two surrogates and
+// U+0000 as C0 80). A lone surrogate becomes U+FFFD; U+0000 has no place in a C string and
+// gives PIRL_ERR_INVALID_ARG.
+int CopyJavaString(JNIEnv* env, jstring s, char** out, size_t* outLength)
+{
+    jsize count = env->GetStringLength(s);
+    const jchar* units = env->GetStringChars(s, nullptr);
+    if (PirlJniUtil::ClearException(env) || units == nullptr) {
+        return PIRL_ERR_NOMEM;
+    }
+    size_t length = PirlUtf8LengthOfUtf16(units, static_cast<size_t>(count));
+    int status = PIRL_ERR_NONE;
+    char* copy = nullptr;
+    if (length == SIZE_MAX) {
+        status = PIRL_ERR_INVALID_ARG;
+    } else if ((copy = new (std::nothrow) char[length + 1]) == nullptr) {
+        status = PIRL_ERR_NOMEM;
+    } else {
+        PirlEncodeUtf8(units, static_cast<size_t>(count), copy);
+    }
+    env->ReleaseStringChars(s, units);
+    if (status != PIRL_ERR_NONE) {
+        return status;
+    }
+    *out = copy;
+    if (outLength != nullptr) {
+        *outLength = length;
+    }
+    return PIRL_ERR_NONE;
+}
+
+// The code point at units[i] (i moves past a surrogate pair); a lone surrogate is U+FFFD.
+uint32_t NextCodePoint(const jchar* units, size_t n, size_t* i)
+{
+    uint32_t u = units[*i];
+    if (u >= 0xD800 && u <= 0xDBFF && *i + 1 < n && units[*i + 1] >= 0xDC00 && units[*i + 1] <= 0xDFFF) {
+        ++*i;
+        return 0x10000 + ((u - 0xD800) << 10) + (units[*i] - 0xDC00);
+    }
+    return u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u;
+}
+
 } // namespace
+
+size_t PirlUtf8LengthOfUtf16(const jchar* units, size_t n)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = NextCodePoint(units, n, &i);
+        if (cp == 0) {
+            return SIZE_MAX;
+        }
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    return length;
+}
+
+void PirlEncodeUtf8(const jchar* units, size_t n, char* out)
+{
+    unsigned char* p = reinterpret_cast<unsigned char*>(out);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t cp = NextCodePoint(units, n, &i);
+        if (cp < 0x80) {
+            *p++ = static_cast<unsigned char>(cp);
+        } else if (cp < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        }
+    }
+    *p = '\0';
+}
 
 size_t PirlDecodeUtf8(const char* text, size_t n, jchar* units)
 {
@@ -368,22 +455,7 @@ int PirlJniUtil::NewCString(JNIEnv* env, jstring s, char** out)
     if (env == nullptr || s == nullptr || out == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    const char* chars = env->GetStringUTFChars(s, nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
-    }
-    jsize length = env->GetStringUTFLength(s);
-    char* copy = new (std::nothrow) char[static_cast<size_t>(length) + 1];
-    if (copy == nullptr) {
-        env->ReleaseStringUTFChars(s, chars);
-        return PIRL_ERR_NOMEM;
-    }
-    memcpy(copy, chars, static_cast<size_t>(length));
-    copy[length] = '\0';
-    env->ReleaseStringUTFChars(s, chars);
-    *out = copy;
-    return PIRL_ERR_NONE;
+    return CopyJavaString(env, s, out, nullptr);
 }
 
 int PirlJniUtil::CreateCString(JNIEnv* env, jstring s, char** out)
@@ -391,7 +463,7 @@ int PirlJniUtil::CreateCString(JNIEnv* env, jstring s, char** out)
     if (out == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    if (s == nullptr || (env != nullptr && env->GetStringUTFLength(s) == 0)) {
+    if (s == nullptr || (env != nullptr && env->GetStringLength(s) == 0)) {
         char* empty = new (std::nothrow) char[1];
         if (empty == nullptr) {
             return PIRL_ERR_NOMEM;
@@ -408,14 +480,13 @@ int PirlJniUtil::GetCString(JNIEnv* env, jobject s, VaskString& out)
     if (env == nullptr || s == nullptr) {
         return PIRL_ERR_INVALID_ARG;
     }
-    jstring js = static_cast<jstring>(s);
-    const char* chars = env->GetStringUTFChars(js, nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
+    char* copy = nullptr;
+    int status = CopyJavaString(env, static_cast<jstring>(s), &copy, nullptr);
+    if (status != PIRL_ERR_NONE) {
+        return status;
     }
-    out = chars;
-    env->ReleaseStringUTFChars(js, chars);
+    std::unique_ptr<char[]> owned(copy);
+    out = owned.get();
     return out.IsNull() ? PIRL_ERR_NOMEM : PIRL_ERR_NONE;
 }
 
@@ -641,6 +712,9 @@ int PirlJniUtil::SetStrArray2JObjField(JNIEnv* env, jclass cls, jobject obj, con
             return PIRL_ERR_NOMEM;
         }
         env->SetObjectArrayElement(array.get(), i, element.get());
+        if (ClearException(env)) {
+            return PIRL_ERR_NOMEM;
+        }
     }
     jfieldID fid = FindField(env, cls, name, "[Ljava/lang/String;");
     if (fid == nullptr) {
@@ -788,7 +862,7 @@ int PirlJniUtil::GetStrArrayFromJObjField(JNIEnv* env, jclass cls, jobject obj, 
     for (; made < length; ++made) {
         PirlLocalRef<jstring> element(env,
                                       static_cast<jstring>(env->GetObjectArrayElement(array.get(), made)));
-        if (!element) {
+        if (ClearException(env) || !element) {
             PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "Unknwon Error: GetObjectArrayElement() failed\n");
             status = PIRL_ERR_FAILED;
             break;
@@ -827,18 +901,22 @@ int PirlJniUtil::GetStrFromJObjField(JNIEnv* env, jclass cls, jobject obj, const
         buffer[0] = '\0';
         return PIRL_ERR_NONE;
     }
-    const char* chars = env->GetStringUTFChars(value.get(), nullptr);
-    if (chars == nullptr) {
-        ClearException(env);
-        return PIRL_ERR_NOMEM;
+    char* copy = nullptr;
+    size_t length = 0;
+    int status = CopyJavaString(env, value.get(), &copy, &length);
+    if (status != PIRL_ERR_NONE) {
+        return status;
     }
-    size_t length = static_cast<size_t>(env->GetStringUTFLength(value.get()));
+    std::unique_ptr<char[]> chars(copy);
     if (length >= size) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "%s is too long. sz=%u val=%s\n", name, size, chars);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "%s is too long. sz=%u val=%s\n", name, size, chars.get());
         length = size - 1;
+        // Never half a character: the cut text stays well-formed UTF-8.
+        while (length > 0 && (static_cast<unsigned char>(chars[length]) & 0xC0) == 0x80) {
+            --length;
+        }
     }
-    memcpy(buffer, chars, length);
+    memcpy(buffer, chars.get(), length);
     buffer[length] = '\0';
-    env->ReleaseStringUTFChars(value.get(), chars);
     return PIRL_ERR_NONE;
 }

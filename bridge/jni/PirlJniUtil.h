@@ -30,7 +30,9 @@ class PirlJniUtil
     // True when a Java exception was pending; it is cleared, so JNI calls may go on.
     static bool ClearException(JNIEnv* env);
 
-    // Modified UTF-8 copies of Java strings, released with delete[].
+    // Standard UTF-8 copies of Java strings, released with delete[]: a lone surrogate becomes
+    // U+FFFD, a string holding U+0000 gives PIRL_ERR_INVALID_ARG. The same holds for every
+    // getter below that copies a string.
     static int NewCString(JNIEnv* env, jstring s, char** out);
     static int CreateCString(JNIEnv* env, jstring s, char** out); // null or "" -> new ""
     static int GetCString(JNIEnv* env, jobject s, VaskString& out);
@@ -82,7 +84,8 @@ class PirlJniUtil
     // *out: a new array of new strings (delete[] each, then the array).
     static int GetStrArrayFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, char*** out,
                                         int* count);
-    // At most size - 1 bytes and a NUL; a longer value is cut (and logged).
+    // At most size - 1 bytes and a NUL; a longer value is cut (and logged) before the
+    // character that does not fit whole.
     static int GetStrFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, char* buffer,
                                    unsigned size);
 };

@@ -5,7 +5,6 @@
 
 #include "PirlJavaObjectHolder.h"
 #include "PirlJniLog.h"
-#include "PirlJniUtf8.h"
 #include "PirlJniUtil.h"
 #include "VaskHttpUtil.h"
 
@@ -103,7 +102,7 @@ char* PirlDmsDeviceSpec::GetStringValue(JNIEnv* env, const char* key)
                                  PirlLocalRef<jstring> value(
                                      env, static_cast<jstring>(env->CallObjectMethod(spec, method, jkey)));
                                  if (value && !env->ExceptionCheck() &&
-                                     PirlJniUtf8::NewCString(env, value.get(), &text) != PIRL_ERR_NONE) {
+                                     PirlJniUtil::NewCString(env, value.get(), &text) != PIRL_ERR_NONE) {
                                      text = nullptr;
                                  }
                              });

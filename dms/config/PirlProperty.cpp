@@ -3,7 +3,6 @@
 
 #include "PirlJavaObjectHolder.h"
 #include "PirlJniLog.h"
-#include "PirlJniUtf8.h"
 #include "PirlJniUtil.h"
 
 namespace
@@ -47,7 +46,7 @@ char* Get(JNIEnv* env, const char* key)
         return nullptr;
     }
     char* text = nullptr;
-    if (PirlJniUtf8::NewCString(env, value, &text) != PIRL_ERR_NONE) {
+    if (PirlJniUtil::NewCString(env, value, &text) != PIRL_ERR_NONE) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "<PirlProperty> Unknwon Error: failed to create cstring");
         return nullptr;
     }

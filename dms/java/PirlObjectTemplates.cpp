@@ -4,7 +4,6 @@
 
 #include <stdio.h>
 
-#include "PirlJniUtf8.h"
 
 namespace
 {
@@ -18,7 +17,7 @@ struct Reader {
 
     bool Text(const char* name, char* buffer, unsigned size)
     {
-        status = PirlJniUtf8::GetStrFromJObjField(env, cls, obj, name, buffer, size);
+        status = PirlJniUtil::GetStrFromJObjField(env, cls, obj, name, buffer, size);
         if (status != 0) {
             PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "GetIntArrayFromJObjField() failed. ret=%d\n", status);
             return false;

@@ -93,6 +93,26 @@ TEST_F(DlnaJniLastErrorTest, StoppingForgetsDevicesButKeepsTheGlobalError)
     EXPECT_EQ(Code(nullptr), 402);
 }
 
+TEST_F(DlnaJniLastErrorTest, ARemovedDeviceLeavesBothMapsAndNoOtherEntry)
+{
+    DlnaJni_SetError(701, "gone soon", "uuid:R");
+    DlnaJni_SetError(702, "stays", "uuid:S");
+    size_t codesBefore = 0;
+    size_t messagesBefore = 0;
+    DlnaJni_GetDeviceErrorCounts(&codesBefore, &messagesBefore);
+    DlnaJni_RemoveError("uuid:R");
+    DlnaJni_RemoveError("uuid:never");
+    DlnaJni_RemoveError(nullptr);
+    size_t codes = 0;
+    size_t messages = 0;
+    DlnaJni_GetDeviceErrorCounts(&codes, &messages);
+    EXPECT_EQ(codes, codesBefore - 1);
+    EXPECT_EQ(messages, messagesBefore - 1);
+    EXPECT_EQ(Code("uuid:R"), 0);
+    EXPECT_EQ(Message("uuid:R"), u"stays"); // the global message, as for any unknown device
+    EXPECT_EQ(Code("uuid:S"), 702);
+}
+
 TEST_F(DlnaJniLastErrorTest, PeerMessagesAreDecodedNotTrusted)
 {
     DlnaJni_SetError(720, "caf\xC3\xA9 \xF0\x9F\x8E\xB5 cut\xE2\x82", "uuid:A");

@@ -121,16 +121,59 @@ TEST_F(PirlJniUtilTest, OwnTextThatIsNotModifiedUtf8NeverReachesTheVmRaw)
     EXPECT_EQ(Units(PirlJniUtil::NewJString(env, "cut\xE2\x82")), u"cut\uFFFD\uFFFD");
 }
 
-TEST_F(PirlJniUtilTest, JavaStringsBecomeModifiedUtf8Copies)
+// Copies from Java are standard UTF-8, whichever of the copying helpers makes them.
+TEST_F(PirlJniUtilTest, JavaStringsBecomeStandardUtf8Copies)
 {
     char* out = reinterpret_cast<char*>(0x1);
     EXPECT_EQ(PirlJniUtil::NewCString(env, nullptr, &out), PIRL_ERR_INVALID_ARG);
     EXPECT_EQ(out, reinterpret_cast<char*>(0x1));
 
-    jstring note = NewStringUTF8s(env, "A\xF0\x9F\x8E\xB5", 0);
-    ASSERT_EQ(PirlJniUtil::NewCString(env, note, &out), PIRL_ERR_NONE);
-    EXPECT_STREQ(out, "A\xED\xA0\xBC\xED\xBE\xB5");
-    delete[] out;
+    struct Case {
+        std::u16string units;
+        int status;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {u"caf\u00E9", PIRL_ERR_NONE, "caf\xC3\xA9"},
+        {u"\u20AC", PIRL_ERR_NONE, "\xE2\x82\xAC"},
+        {u"A\U0001F3B5", PIRL_ERR_NONE, "A\xF0\x9F\x8E\xB5"},
+        {u"x\xD83Cy", PIRL_ERR_NONE, "x\xEF\xBF\xBDy"},               // lone high surrogate
+        {u"\xDFB5\xD83C", PIRL_ERR_NONE, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // pair in the wrong order
+        {std::u16string(u"a\0b", 3), PIRL_ERR_INVALID_ARG, nullptr},
+    };
+    char field[16];
+    for (const Case& c : cases) {
+        jstring s = env->NewString(reinterpret_cast<const jchar*>(c.units.data()),
+                                   static_cast<jsize>(c.units.size()));
+        ASSERT_NE(s, nullptr);
+        out = nullptr;
+        EXPECT_EQ(PirlJniUtil::NewCString(env, s, &out), c.status);
+        VaskString text;
+        EXPECT_EQ(PirlJniUtil::GetCString(env, s, text), c.status);
+        env->SetObjectField(obj, env->GetFieldID(cls, "mText", "Ljava/lang/String;"), s);
+        EXPECT_EQ(PirlJniUtil::GetStrFromJObjField(env, cls, obj, "mText", field, sizeof(field)), c.status);
+        jobjectArray array = PirlJniUtil::CreateStringArray(env, 1);
+        env->SetObjectArrayElement(array, 0, s);
+        env->SetObjectField(obj, env->GetFieldID(cls, "mTexts", "[Ljava/lang/String;"), array);
+        char** strings = nullptr;
+        int count = 0;
+        int arrayStatus = PirlJniUtil::GetStrArrayFromJObjField(env, cls, obj, "mTexts", &strings, &count);
+        if (c.bytes != nullptr) {
+            EXPECT_STREQ(out, c.bytes);
+            EXPECT_STREQ(text.CStr(), c.bytes);
+            EXPECT_STREQ(field, c.bytes);
+            ASSERT_EQ(arrayStatus, PIRL_ERR_NONE);
+            EXPECT_STREQ(strings[0], c.bytes);
+            delete[] strings[0];
+            delete[] strings;
+        } else {
+            EXPECT_EQ(out, nullptr);
+            EXPECT_EQ(arrayStatus, PIRL_ERR_FAILED);
+        }
+        delete[] out;
+        env->DeleteLocalRef(array);
+        env->DeleteLocalRef(s);
+    }
 
     jstring empty = env->NewStringUTF("");
     for (jstring s : {static_cast<jstring>(nullptr), empty}) {
@@ -139,11 +182,8 @@ TEST_F(PirlJniUtilTest, JavaStringsBecomeModifiedUtf8Copies)
         EXPECT_STREQ(out, "");
         delete[] out;
     }
-
     VaskString text;
     EXPECT_EQ(PirlJniUtil::GetCString(env, nullptr, text), PIRL_ERR_INVALID_ARG);
-    EXPECT_EQ(PirlJniUtil::GetCString(env, note, text), PIRL_ERR_NONE);
-    EXPECT_STREQ(text.CStr(), "A\xED\xA0\xBC\xED\xBE\xB5");
 
     jobjectArray array = PirlJniUtil::CreateStringArray(env, 3);
     ASSERT_NE(array, nullptr);
@@ -203,7 +243,7 @@ TEST_F(PirlJniUtilTest, SettersStoreFieldsAndCallMethods)
     ASSERT_EQ(PirlJniUtil::GetStrArrayFromJObjField(env, cls, obj, "mTexts", &strings, &count), 0);
     ASSERT_EQ(count, 2);
     EXPECT_STREQ(strings[0], "one");
-    EXPECT_STREQ(strings[1], "thr\xED\xA0\xBC\xED\xBE\xB5");
+    EXPECT_STREQ(strings[1], "thr\xF0\x9F\x8E\xB5");
     for (int i = 0; i < count; ++i) {
         delete[] strings[i];
     }
@@ -272,6 +312,9 @@ TEST_F(PirlJniUtilTest, ReadsAreBoundedByTheCallersBuffer)
     EXPECT_EQ(PirlJniUtil::GetStrFromJObjField(env, cls, obj, "mText", text, sizeof(text)), 0);
     EXPECT_STREQ(text, "12345");
     EXPECT_TRUE(log.Contains("mText is too long. sz=6 val=123456"));
+    PirlJniUtil::SetCString2JObjFieldUTF8s(env, cls, obj, "mText", "1234\xC3\xA9"); // é does not fit
+    EXPECT_EQ(PirlJniUtil::GetStrFromJObjField(env, cls, obj, "mText", text, sizeof(text)), 0);
+    EXPECT_STREQ(text, "1234");
 
     const int ints[] = {1, 2, 3};
     PirlJniUtil::SetIntArray2JObjField(env, cls, obj, "mInts", ints, 3);
@@ -339,12 +382,18 @@ TEST_F(PirlJniUtilTest, ErrorNamesAndTheThrownException)
         const char* name;
     };
     const Case cases[] = {
-        {0, "PIRL_ERR_NONE"},       {1, "PIRL_ERR_UNKNOWN"},
-        {5, "PIRL_ERR_NOMEM"},      {10, "PIRL_ERR_INVALID_STATE"},
-        {11, "PIRL_ERR_UNKNOWN"},   {18, "PIRL_ERR_ACCES"},
-        {25, "PIRL_ERR_TIMEDOUT"},  {31, "PIRL_ERR_INTR"},
-        {32, "PIRL_ERR_UNKNOWN"},   {1001, "PIRL_ERR_MEDIASTORE_ERROR"},
-        {1002, "PIRL_ERR_UNKNOWN"}, {-1, "PIRL_ERR_UNKNOWN"},
+        {0, "PIRL_ERR_NONE"},        {1, "PIRL_ERR_UNKNOWN"},
+        {5, "PIRL_ERR_NOMEM"},       {10, "PIRL_ERR_INVALID_STATE"},
+        {11, "PIRL_ERR_UNKNOWN"},    {18, "PIRL_ERR_ACCES"},
+        {25, "PIRL_ERR_TIMEDOUT"},   {31, "PIRL_ERR_INTR"},
+        {32, "PIRL_ERR_UNKNOWN"},    {1001, "PIRL_ERR_MEDIASTORE_ERROR"},
+        {1002, "PIRL_ERR_UNKNOWN"},  {-1, "PIRL_ERR_UNKNOWN"},
+        {2, "PIRL_ERR_NOTIMPL"},     {3, "PIRL_ERR_FAILED"},
+        {4, "PIRL_ERR_FATAL"},       {6, "PIRL_ERR_NOBUFS"},
+        {7, "PIRL_ERR_NOT_FOUND"},   {8, "PIRL_ERR_NO_RESOURCE"},
+        {9, "PIRL_ERR_INVALID_ARG"}, {17, "PIRL_ERR_UNKNOWN"},
+        {19, "PIRL_ERR_PERM"},       {20, "PIRL_ERR_BADF"},
+        {21, "PIRL_ERR_FAULT"},      {22, "PIRL_ERR_UNKNOWN"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(PirlJniUtil::GetErrorString(static_cast<pirl_error_t>(c.code)), c.name) << c.code;

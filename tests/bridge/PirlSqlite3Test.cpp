@@ -47,9 +47,7 @@ class PirlSqlite3Test : public ::testing::Test
     }
     void TearDown() override
     {
-        if (jenv != nullptr) {
-            pirl_sqlite3_close(&vm, &jenv, db, &attached);
-        }
+        pirl_sqlite3_close(&vm, &open, db);
         EXPECT_FALSE(env->ExceptionCheck());
         env->DeleteGlobalRef(db);
         env->DeleteGlobalRef(cls);
@@ -87,7 +85,7 @@ class PirlSqlite3Test : public ::testing::Test
         env->DeleteLocalRef(array);
         return calls;
     }
-    int Open() { return pirl_sqlite3_open(&vm, &jenv, db, &attached, path.c_str()); }
+    int Open() { return pirl_sqlite3_open(&vm, &open, db, path.c_str()); }
     // One text column of the first row the query gives, read with SQLite's C library.
     std::string Read(const char* query)
     {
@@ -112,35 +110,33 @@ class PirlSqlite3Test : public ::testing::Test
     std::string directory;
     std::string path;
     JavaVM* vm = nullptr;
-    JNIEnv* jenv = nullptr;
-    int attached = -1;
+    int open = 0;
 };
 
 TEST_F(PirlSqlite3Test, StatementsReachSQLiteIntact)
 {
     ASSERT_EQ(Open(), 0);
     EXPECT_EQ(vm, gVM);
-    EXPECT_EQ(jenv, env);
-    EXPECT_EQ(attached, 0);
+    EXPECT_EQ(open, 1);
 
-    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), 0);
-    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "DC_COL_TITLE"), 0);
-    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "upnp_col_genre"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, open, db, "children", "DC_COL_TITLE"), 0);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, "children", "upnp_col_genre"), 0);
     EXPECT_EQ(
-        pirl_sqlite3_simple_exec(vm, jenv, db, "ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre' TEXT"), 0);
-    EXPECT_GT(pirl_sqlite3_column_count(vm, jenv, db, "children", "upnp_col_genre"), 0);
+        pirl_sqlite3_simple_exec(vm, open, db, "ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre' TEXT"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, open, db, "children", "upnp_col_genre"), 0);
 
-    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), 0);
-    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db,
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, open, db, "BEGIN"), 0);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db,
                                   "INSERT INTO children ( \"_atm_id\", \"dc_col_title\" ) VALUES( '1', "
                                   "'It''s \xF0\x9F\x8E\xB5 caf\xC3\xA9' )"),
               0);
-    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "COMMIT"), 0);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, open, db, "COMMIT"), 0);
     // A statement SQLite refuses, and a second row with the same unique id.
-    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "NOT SQL"), -1);
-    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT INTO children ( \"_atm_id\" ) VALUES( '1' )"), -1);
-    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
-    EXPECT_EQ(jenv, nullptr);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, open, db, "NOT SQL"), -1);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT INTO children ( \"_atm_id\" ) VALUES( '1' )"), -1);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
+    EXPECT_EQ(open, 0);
 
     EXPECT_EQ(Read("SELECT dc_col_title FROM children WHERE _atm_id = '1'"),
               "It's \xF0\x9F\x8E\xB5 caf\xC3\xA9");
@@ -169,18 +165,18 @@ TEST_F(PirlSqlite3Test, JavaResultsBecomeZeroOrMinusOne)
     };
     for (const Case& c : cases) {
         Answer(c.method, c.answer);
-        int result = std::string(c.method) == "insert" ? pirl_sqlite3_insert(vm, jenv, db, "INSERT x")
-                                                       : pirl_sqlite3_simple_exec(vm, jenv, db, "COMMIT");
+        int result = std::string(c.method) == "insert" ? pirl_sqlite3_insert(vm, open, db, "INSERT x")
+                                                       : pirl_sqlite3_simple_exec(vm, open, db, "COMMIT");
         EXPECT_EQ(result, c.expected) << c.method << " answering " << c.answer;
     }
     Answer("columnCount", 7);
-    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "search", "res"), 7); // Java's int unchanged
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, "search", "res"), 7); // Java's int unchanged
     std::vector<std::string> calls = Calls();
     EXPECT_EQ(calls.back(), "columnCount: SELECT * FROM search LIMIT 1 | res");
 
     Answer("close", -1);
-    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
-    EXPECT_EQ(jenv, nullptr);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
+    EXPECT_EQ(open, 0);
     EXPECT_EQ(vm, nullptr);
 }
 
@@ -190,54 +186,74 @@ TEST_F(PirlSqlite3Test, ThrowingMethodsFailWithoutPendingException)
     ThrowOn("simpleExec", 1);
     ThrowOn("insert", 1);
     ThrowOn("columnCount", 1);
-    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), -1);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, open, db, "BEGIN"), -1);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT x"), -1);
-    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), -1);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT x"), -1);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), -1);
     EXPECT_FALSE(env->ExceptionCheck());
+    // Nothing is poisoned: the next statements run.
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT INTO children ( \"_atm_id\" ) VALUES( 'after' )"), 0);
+    EXPECT_GT(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), 0);
     ThrowOn("close", 1);
-    EXPECT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
     EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(Read("SELECT _atm_id FROM children"), "after");
 }
 
 TEST_F(PirlSqlite3Test, AfterCloseNothingReachesJava)
 {
     PirlAndroidLogCapture log;
     ASSERT_EQ(Open(), 0);
-    ASSERT_EQ(pirl_sqlite3_close(&vm, &jenv, db, &attached), 0);
+    ASSERT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
     size_t calls = Calls().size();
-    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, jenv, db, "BEGIN"), -1);
-    EXPECT_EQ(pirl_sqlite3_insert(vm, jenv, db, "INSERT x"), -1);
-    EXPECT_EQ(pirl_sqlite3_column_count(vm, jenv, db, "children", "_atm_id"), -1);
+    EXPECT_EQ(pirl_sqlite3_simple_exec(vm, open, db, "BEGIN"), -1);
+    EXPECT_EQ(pirl_sqlite3_insert(vm, open, db, "INSERT x"), -1);
+    EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, "children", "_atm_id"), -1);
+    // A second close (a failed BEGIN closes, the destructor closes again) asks Java nothing.
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
     EXPECT_EQ(Calls().size(), calls);
     EXPECT_TRUE(log.Contains("W/Pirl: Failed: JNIEnv is NULL"));
 }
 
-TEST_F(PirlSqlite3Test, ANativeThreadIsAttachedForTheConnectionAndDetachedByClose)
+// No environment is kept: a handle opened on one thread serves any other, a Java thread
+// with its own environment as well as a native thread, which is attached for each call only.
+TEST_F(PirlSqlite3Test, AHandleOpenedOnOneThreadServesOthers)
 {
-    int opened = -1;
-    int attachedFlag = -1;
-    int closed = -1;
-    jint afterClose = JNI_OK;
-    std::thread worker([&] {
-        JavaVM* ownVm = nullptr;
-        JNIEnv* ownEnv = nullptr;
-        int ownAttached = -1;
-        opened = pirl_sqlite3_open(&ownVm, &ownEnv, db, &ownAttached, path.c_str());
-        attachedFlag = ownAttached;
-        if (opened == 0) {
-            pirl_sqlite3_simple_exec(ownVm, ownEnv, db, "CREATE TABLE t ( a TEXT )");
-        }
-        closed = pirl_sqlite3_close(&ownVm, &ownEnv, db, &ownAttached);
-        JNIEnv* none = nullptr;
-        afterClose = gVM->GetEnv(reinterpret_cast<void**>(&none), JNI_VERSION_1_4);
+    ASSERT_EQ(Open(), 0);
+    int fromJavaThread = -1;
+    std::thread javaThread([&] {
+        JNIEnv* own = nullptr;
+        ASSERT_EQ(gVM->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+        pirl_sqlite3_simple_exec(vm, open, db, "CREATE TABLE t ( a TEXT )");
+        fromJavaThread = pirl_sqlite3_insert(vm, open, db, "INSERT INTO t VALUES ( 'java' )");
+        JNIEnv* still = nullptr;
+        EXPECT_EQ(gVM->GetEnv(reinterpret_cast<void**>(&still), JNI_VERSION_1_4), JNI_OK); // not detached
+        gVM->DetachCurrentThread();
     });
-    worker.join();
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(attachedFlag, 1);
-    EXPECT_EQ(closed, 0);
-    EXPECT_EQ(afterClose, JNI_EDETACHED);
-    EXPECT_EQ(Read("SELECT count(*) FROM t"), "0");
+    javaThread.join();
+    int fromNativeThread = -1;
+    jint afterCall = JNI_OK;
+    std::thread nativeThread([&] {
+        fromNativeThread = pirl_sqlite3_insert(vm, open, db, "INSERT INTO t VALUES ( 'native' )");
+        JNIEnv* none = nullptr;
+        afterCall = gVM->GetEnv(reinterpret_cast<void**>(&none), JNI_VERSION_1_4);
+    });
+    nativeThread.join();
+    EXPECT_EQ(fromJavaThread, 0);
+    EXPECT_EQ(fromNativeThread, 0);
+    EXPECT_EQ(afterCall, JNI_EDETACHED);
+    EXPECT_EQ(pirl_sqlite3_close(&vm, &open, db), 0);
+    EXPECT_EQ(Read("SELECT group_concat(a) FROM t"), "java,native");
+}
+
+TEST_F(PirlSqlite3Test, OnlyTheCacheTablesAreProbed)
+{
+    ASSERT_EQ(Open(), 0);
+    size_t calls = Calls().size();
+    for (const char* table : {"cachemgr", "children; DROP TABLE search", "sqlite_master", ""}) {
+        EXPECT_EQ(pirl_sqlite3_column_count(vm, open, db, table, "_id"), -1) << table;
+    }
+    EXPECT_EQ(Calls().size(), calls);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,12 @@ class dbAccessTest : public ::testing::Test
             }
         }
         return "";
+    }
+
+    int Columns(const char* table)
+    {
+        return atoi(connection->Query(std::string("SELECT count(*) FROM pragma_table_info('") + table + "')")
+                        .c_str());
     }
 
     PirlSqliteCacheDbConnection* connection = nullptr; // owned by writer
@@ -192,6 +200,14 @@ TEST_F(dbAccessTest, NamesAndValuesCannotChangeAStatement)
         row.push_back({android::String8(name), android::String8("v\"'")});
         EXPECT_EQ(writer->insert("0", dbAccess::FLAG_CHILDREN, row), -1 + (name == hostile[0]));
     }
+    // A name holding both quotes: one column, and a statement of the usual shape.
+    dbAccess::Row row;
+    row.push_back({android::String8("_atm_id"), android::String8("2")});
+    row.push_back({android::String8("q'\"q"), android::String8("both")});
+    EXPECT_EQ(writer->insert("0", dbAccess::FLAG_CHILDREN, row), 0);
+    EXPECT_EQ(connection->Count("exec: ALTER TABLE 'children' ADD COLUMN 'q''\"q' TEXT"), 1);
+    EXPECT_EQ(InsertStatement(), "INSERT INTO children ( \"_atm_id\", \"q'\"\"q\" ) VALUES( '2', 'both' )");
+    EXPECT_EQ(connection->Query("SELECT \"q'\"\"q\" FROM children WHERE _atm_id = '2'"), "both");
     EXPECT_EQ(connection->Query("SELECT count(*) FROM metadata"), "0"); // the table is still there
     EXPECT_EQ(connection->Query("SELECT \"x\"\" TEXT ); DROP TABLE metadata; --\" FROM children"), "v\"'");
     EXPECT_EQ(connection->Query("SELECT _atm_id FROM children"), "1'); DROP TABLE metadata; --");
@@ -263,6 +279,111 @@ TEST_F(dbAccessTest, ColumnsAreAskedOncePerTableUntilReset)
     EXPECT_EQ(connection->Count("exec: ALTER"), 2); // children and search, once each
 }
 
+// What a hostile server can do to the app's schema is bounded: names too long or of odd
+// characters, and new columns beyond 64 per table, are left out, and the rest is stored.
+TEST_F(dbAccessTest, APeersNamesCannotGrowTheSchemaWithoutBound)
+{
+    PirlAndroidLogCapture log;
+    std::string many;
+    for (int i = 0; i < 5000; ++i) {
+        many += "<x" + std::to_string(i) + ">v</x" + std::to_string(i) + ">";
+    }
+    std::string longName(10000, 'n');
+    std::string repeated;
+    for (int i = 0; i < 3000; ++i) {
+        repeated += "<res>r" + std::to_string(i) + "</res>";
+    }
+    auto doc = Document(Item("1", "0", "many", many) +
+                        Item("2", "0", "long", "<" + longName + ">v</" + longName + ">") +
+                        Item("3", "0", "repeated", repeated) +
+                        Item("4", "0", "odd", "<upnp:g\xC3\xA9nre>x</upnp:g\xC3\xA9nre>"));
+    int before = Columns("children");
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(Columns("children"), before + dbAccess::MAX_ADDED_COLUMNS);
+    EXPECT_EQ(connection->Query("SELECT count(*) FROM children"), "4"); // every row, less what is left out
+    EXPECT_EQ(connection->Query("SELECT x0 || x63 FROM children WHERE _atm_id = '1'"), "vv");
+    EXPECT_EQ(connection->Query("SELECT dc_col_title FROM children WHERE _atm_id = '3'"), "repeated");
+    EXPECT_TRUE(log.Contains("name of 10000 bytes left out"));
+    EXPECT_TRUE(log.Contains("left out: upnp:g\xC3\xA9nre"));
+
+    // The bound is per table; the handle goes on working with the columns it has.
+    auto next = Document(Item("5", "0", "after", "<x1>w</x1><res>r</res>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 4, next.get());
+    EXPECT_EQ(connection->Query("SELECT x1 FROM children WHERE _atm_id = '5'"), "w");
+    writer->insertCdsResult("0", dbAccess::FLAG_SEARCH, 0, doc.get());
+    EXPECT_EQ(connection->Query("SELECT count(*) FROM search WHERE __search_container_id__ = '0'"), "4");
+    EXPECT_EQ(Columns("search"), Columns("children") + 1); // its own 64, and the container id beyond them
+}
+
+TEST_F(dbAccessTest, RolledBackColumnsAreAddedAgain)
+{
+    auto doc = Document(Item("1", "0", "a", "<upnp:genre>Jazz</upnp:genre>"));
+    ASSERT_EQ(writer->beginTransaction(), 0);
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    connection->failing = {"COMMIT"};
+    EXPECT_EQ(writer->endTransaction(), -1);
+    EXPECT_EQ(connection->Count("exec: ROLLBACK"), 1);
+    connection->failing.clear();
+    EXPECT_EQ(
+        connection->Query("SELECT count(*) FROM pragma_table_info('children') WHERE name = 'upnp_col_genre'"),
+        "0");
+    ASSERT_EQ(writer->beginTransaction(), 0);
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(writer->endTransaction(), 0);
+    EXPECT_EQ(connection->Count("exec: ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre' TEXT"), 2);
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children"), "Jazz");
+
+    // A failed BEGIN forgets the columns too; they are asked for again.
+    connection->failing = {"BEGIN"};
+    EXPECT_EQ(writer->beginTransaction(), -1);
+    connection->failing.clear();
+    connection->calls.clear();
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 1,
+                            Document(Item("2", "0", "b", "<upnp:genre>Pop</upnp:genre>")).get());
+    EXPECT_EQ(connection->Count("columns: children upnp_col_genre"), 1);
+    EXPECT_EQ(connection->Count("exec: ALTER"), 0);
+}
+
+TEST_F(dbAccessTest, AColumnThatCannotBeAddedIsLeftOutOfTheRow)
+{
+    PirlAndroidLogCapture log;
+    connection->failing = {"ALTER TABLE 'children' ADD COLUMN 'upnp_col_genre'"};
+    auto doc = Document(Item("1", "0", "kept", "<upnp:genre>Jazz</upnp:genre><upnp:artist>A</upnp:artist>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(connection->Query("SELECT dc_col_title || upnp_col_artist FROM children"), "keptA");
+    EXPECT_EQ(connection->Count("columns: children upnp_col_genre"), 2); // asked again after the ALTER
+    EXPECT_TRUE(log.Contains("cannot add upnp_col_genre to children, left out"));
+    // Not remembered: once the table can take it, the column comes.
+    connection->failing.clear();
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 1,
+                            Document(Item("2", "0", "b", "<upnp:genre>Pop</upnp:genre>")).get());
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children WHERE _atm_id = '2'"), "Pop");
+}
+
+// SQLite's column names ignore ASCII case; so does the numbering of a row and the column lists.
+TEST_F(dbAccessTest, NamesDifferingInCaseAreTwoColumnsOfOneRow)
+{
+    auto doc = Document(Item("1", "0", "a", "<upnp:genre>lower</upnp:genre><upnp:Genre>upper</upnp:Genre>") +
+                        Item("2", "0", "b", "<upnp:GENRE>only</upnp:GENRE>"));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+    EXPECT_EQ(connection->Query(
+                  "SELECT upnp_col_genre || ',' || upnp_col_Genre_min_1 FROM children WHERE _atm_id = '1'"),
+              "lower,upper");
+    EXPECT_EQ(connection->Query("SELECT upnp_col_genre FROM children WHERE _atm_id = '2'"), "only");
+    EXPECT_EQ(connection->Count("exec: ALTER"), 2);
+    EXPECT_EQ(connection->Count("columns: children upnp_col_GENRE"), 0); // known, whatever the case
+}
+
+TEST_F(dbAccessTest, PositionsNearTheIntLimitDoNotOverflow)
+{
+    ASSERT_EQ(connection->Run("exec", "INSERT INTO cachemgr ( ID ) VALUES ( '9' )"), 0);
+    auto doc = Document(Item("1", "0", "a", "") + Item("2", "0", "b", ""));
+    writer->insertCdsResult("0", dbAccess::FLAG_CHILDREN, INT_MAX, doc.get());
+    EXPECT_EQ(connection->Query("SELECT _num_ FROM children WHERE _atm_id = '2'"), "2147483648");
+    writer->updateCacheInfo("9", dbAccess::FLAG_CHILDREN, "*", "", INT_MAX, INT_MAX, INT_MAX, 0);
+    EXPECT_EQ(connection->Query("SELECT CACHED_ITEMS FROM cachemgr WHERE ID = '9'"), "4294967294");
+}
+
 // The whole chain: the writer through the Java SQLite bridge into the app's database object.
 TEST(dbAccessJavaTest, WritesThroughTheAppsDatabaseObject)
 {
@@ -314,6 +435,88 @@ TEST(dbAccessJavaTest, WritesThroughTheAppsDatabaseObject)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "A");
     EXPECT_EQ(sqlite3_column_int(statement, 2), 1);
     sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+// Titles of every kind through the Java side into the file, read back with SQLite's C library:
+// quotes and markup, Latin, CJK and emoji text unchanged, an invalid byte as U+FFFD.
+TEST(dbAccessJavaTest, TitlesReachTheAppsDatabaseIntact)
+{
+    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+    ASSERT_NE(vm, nullptr);
+    if (gVM == nullptr) {
+        ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
+    }
+    JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
+    char dir[] = "/tmp/pirl-dbaccess-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    jclass cls = env->FindClass("com/tavo/pirl/dlna/CacheDatabase");
+    jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
+    jobject db = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    env->DeleteLocalRef(cls);
+
+    struct Case {
+        const char* didl;   // as the server writes it
+        const char* stored; // as the app reads it
+    };
+    const Case cases[] = {
+        {"it&apos;s &quot;quoted&quot; &lt;b&gt;bold&lt;/b&gt; &amp; more",
+         "it's \"quoted\" <b>bold</b> & more"},
+        {"'); DROP TABLE children; --", "'); DROP TABLE children; --"},
+        {"Caf\xC3\xA9 \xC3\x86sir \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "Caf\xC3\xA9 \xC3\x86sir \xC5\x81\xC3\xB3"
+         "d\xC5\xBA"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+        {"\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80", "\xF0\x9F\x8E\xB5\xF0\x9F\x98\x80"},
+    };
+    {
+        dbAccess::setDbDir(dir);
+        dbAccess writer;
+        writer.setJDbAccessCallback(db);
+        android::String8 name("titles.db");
+        ASSERT_EQ(writer.open(name), 0);
+        std::string items;
+        int id = 0;
+        for (const Case& c : cases) {
+            items += Item(std::to_string(id++).c_str(), "0", c.didl, "");
+        }
+        auto doc = Document(items);
+        writer.insertCdsResult("0", dbAccess::FLAG_CHILDREN, 0, doc.get());
+        // Expat refuses malformed UTF-8 in a document; a value can still hold it.
+        dbAccess::Row row;
+        row.push_back({android::String8("_atm_id"), android::String8("bad")});
+        row.push_back({android::String8("dc_col_title"), android::String8("a\xFFz")});
+        EXPECT_EQ(writer.insert("0", dbAccess::FLAG_CHILDREN, row), 0);
+    }
+    env->DeleteGlobalRef(db);
+    dbAccess::setDbDir("");
+    EXPECT_FALSE(env->ExceptionCheck());
+
+    std::string path = std::string(dir) + "/titles.db";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto title = [handle](const std::string& id) {
+        sqlite3_stmt* statement = nullptr;
+        std::string value = "<none>";
+        if (sqlite3_prepare_v2(handle, "SELECT dc_col_title FROM children WHERE _atm_id = ?", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(title(std::to_string(id++)), c.stored);
+    }
+    EXPECT_EQ(title("bad"), "a\xEF\xBF\xBDz");
     sqlite3_close(handle);
     unlink(path.c_str());
     rmdir(dir);

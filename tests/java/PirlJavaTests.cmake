@@ -2,6 +2,7 @@
 #   pirl-java-tests.jar     JUnit tests and test doubles (tests/java/src)
 #   pirl-java-nolog.jar     the app's classes without Log (the log switch stays off)
 #   pirl-java-nomethod.jar  the app's classes with a DlnaUploadJni that lacks a native
+#   pirl-java-logoff.jar    the app's classes with Log.DEBUG false
 # C++ tests in tests/bridge start their own VM on these; Java tests run in java -Xcheck:jni.
 # Any line of the JNI checker fails a test.
 include(UseJava)
@@ -30,14 +31,20 @@ list(FILTER pirl_nomethod_srcs EXCLUDE REGEX "/com/tavo/pirl/dlna/DlnaUploadJni\
 file(GLOB_RECURSE pirl_incomplete_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/incomplete/*.java)
 add_jar(pirl_java_nomethod SOURCES ${pirl_nomethod_srcs} ${pirl_incomplete_srcs} OUTPUT_NAME pirl-java-nomethod)
 
+set(pirl_logoff_srcs ${pirl_nolog_srcs})
+file(GLOB_RECURSE pirl_logoff_log CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/logoff/*.java)
+add_jar(pirl_java_logoff SOURCES ${pirl_logoff_srcs} ${pirl_logoff_log} OUTPUT_NAME pirl-java-logoff)
+
 get_target_property(pirl_java_jar pirl_java JAR_FILE)
 get_target_property(pirl_java_tests_jar pirl_java_tests JAR_FILE)
 get_target_property(pirl_java_nolog_jar pirl_java_nolog JAR_FILE)
 get_target_property(pirl_java_nomethod_jar pirl_java_nomethod JAR_FILE)
+get_target_property(pirl_java_logoff_jar pirl_java_logoff JAR_FILE)
 set(pirl_test_jars ${pirl_java_tests_jar}:${PIRL_JUNIT_JAR}:${PIRL_HAMCREST_JAR}:${PIRL_SQLITE_JDBC_JAR})
 set(PIRL_JAVA_CLASSPATH ${pirl_java_jar}:${pirl_test_jars})
 set(PIRL_JAVA_NOLOG_CLASSPATH ${pirl_java_nolog_jar}:${pirl_test_jars})
 set(PIRL_JAVA_NOMETHOD_CLASSPATH ${pirl_java_nomethod_jar}:${pirl_test_jars})
+set(PIRL_JAVA_LOGOFF_CLASSPATH ${pirl_java_logoff_jar}:${pirl_test_jars})
 
 # A VM under the address sanitizer: the VM uses SIGSEGV itself, keeps memory of its own until
 # the process ends (lsan-jvm.supp) and has a fault of its own (asan-jvm.supp).
@@ -60,9 +67,10 @@ foreach(src ${pirl_bridge_test_srcs})
   set(exe bridge_${name})
   target_link_libraries(${exe} PRIVATE ${PIRL_JVM_LIBRARY} SQLite::SQLite3)
   set_target_properties(${exe} PROPERTIES BUILD_RPATH ${pirl_jvm_dir})
-  add_dependencies(${exe} pirl_java pirl_java_tests pirl_java_nolog pirl_java_nomethod)
+  add_dependencies(${exe} pirl_java pirl_java_tests pirl_java_nolog pirl_java_nomethod pirl_java_logoff)
   target_compile_definitions(${exe} PRIVATE PIRL_TEST_JAVA_CLASSPATH="${PIRL_JAVA_CLASSPATH}"
                              PIRL_TEST_JAVA_NOLOG_CLASSPATH="${PIRL_JAVA_NOLOG_CLASSPATH}"
+                             PIRL_TEST_JAVA_LOGOFF_CLASSPATH="${PIRL_JAVA_LOGOFF_CLASSPATH}"
                              PIRL_TEST_JNI_LIBRARY_PATH="${PIRL_SQLITE_JDBC_JNI_DIR}")
   set_tests_properties(${exe} PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}")
   if(pirl_jvm_env)
@@ -100,3 +108,13 @@ find_package(Java 17 REQUIRED COMPONENTS Runtime)
 pirl_java_test(LibraryLoadTest ${PIRL_JAVA_CLASSPATH})
 pirl_java_test(LibraryLoadWithoutLogTest ${PIRL_JAVA_NOLOG_CLASSPATH})
 pirl_java_test(LibraryLoadRefusedTest ${PIRL_JAVA_NOMETHOD_CLASSPATH})
+pirl_java_test(SqliteBesideLibraryTest ${PIRL_JAVA_CLASSPATH})
+
+# libpirl.so exports the load hook and the natives only: a symbol with a public library's
+# name (sqlite3_free) would stand in for that library's own in the app's process.
+add_test(NAME pirl_exports
+         COMMAND sh -c "nm -D --defined-only \"$1\" | awk 'NF == 3 { print $3 }' > \"$2\" && grep -q '^JNI_OnLoad$' \"$2\" && ! grep -v -E '^(JNI_OnLoad|Java_[A-Za-z0-9_]+)$' \"$2\""
+                 exports $<TARGET_FILE:pirl> ${CMAKE_CURRENT_BINARY_DIR}/pirl-exports.txt)
+# The refused load must say why, and JUnit must have passed after it.
+set_tests_properties(java_LibraryLoadRefusedTest PROPERTIES PASS_REGULAR_EXPRESSION
+                     "E/Pirl: Failed registering methods for com/tavo/pirl/dlna/DlnaUploadJni.*OK \\(1 test\\)")

@@ -291,6 +291,8 @@ TEST_F(CclGenaSubscriptionManagerNetTest, DeviceGoneAndBack)
     CclGenaSubscription* sub = build();
     ASSERT_EQ(0, m_manager.AddGenaSubscription(sub));
     ASSERT_TRUE(waitState(sub, 1));
+    // The renewal is recorded just after state 1; the drop below must find it to cancel.
+    ASSERT_TRUE(PirlWaitUntil([&] { return sub->GetTimerTask() != nullptr; }, 20000));
 
     setState(CCL_DEVICE_STATE_DEACTIVATED);
     setState(CCL_DEVICE_STATE_ERROR);

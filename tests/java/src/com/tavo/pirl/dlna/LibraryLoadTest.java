@@ -1,6 +1,7 @@
 package com.tavo.pirl.dlna;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNull;
 
 import org.junit.BeforeClass;
 import org.junit.Test;
@@ -12,20 +13,26 @@ public class LibraryLoadTest {
         System.load(System.getProperty("pirl.library"));
     }
 
+    /** Without a running control point each native records "internal error" globally. */
     @Test
-    public void uploadNativesAreBoundAndRecordTheirOutcomePerDevice() {
+    public void uploadNativesAreBoundAndReportThatNothingRuns() {
+        assertNull(DlnaUploadJni.native_createObject("uuid:device-a", "0", "<DIDL-Lite/>"));
+        assertEquals(-1, DlnaJni.dlnaGetLastError(null));
+        assertEquals("internal error", DlnaJni.dlnaGetLastErrorMsg(null));
+        DlnaUploadJni.native_updateObject("uuid:device-b", "3", new UpdateTagValue(), new UpdateTagValue());
         DlnaUploadJni.native_destroyObject("uuid:device-a", "12");
-        assertEquals(2, DlnaJni.dlnaGetLastError("uuid:device-a"));
-        assertEquals("not implemented", DlnaJni.dlnaGetLastErrorMsg("uuid:device-a"));
-        assertEquals(2, DlnaJni.dlnaGetLastError(null));
-        assertEquals(null, DlnaUploadJni.native_createObject("uuid:device-a", "0", "<DIDL-Lite/>"));
+        assertEquals(-1, DlnaJni.dlnaGetLastError(null));
+        // No device entry was made: code 0 and the global message.
+        assertEquals(0, DlnaJni.dlnaGetLastError("uuid:device-a"));
+        assertEquals("internal error", DlnaJni.dlnaGetLastErrorMsg("uuid:device-a"));
     }
 
     @Test
-    public void unknownDeviceHasCodeZeroAndTheGlobalMessage() {
-        DlnaUploadJni.native_updateObject("uuid:device-b", "3", new UpdateTagValue(), new UpdateTagValue());
-        assertEquals(0, DlnaJni.dlnaGetLastError("uuid:never-seen"));
-        assertEquals("not implemented", DlnaJni.dlnaGetLastErrorMsg("uuid:never-seen"));
-        assertEquals("not implemented", DlnaJni.dlnaGetLastErrorMsg(null));
+    public void aMissingArgumentIsAnInternalError() {
+        DlnaUploadJni.native_destroyObject("uuid:device-a", null);
+        assertEquals(-1, DlnaJni.dlnaGetLastError(null));
+        assertEquals("internal error", DlnaJni.dlnaGetLastErrorMsg(null));
+        assertNull(DlnaUploadJni.native_createObject(null, "0", "<DIDL-Lite/>"));
+        assertEquals("no memory", DlnaJni.dlnaGetLastErrorMsg(null));
     }
 }

@@ -1,0 +1,18 @@
+# The cross build has no VM of its architecture: each test that needs one is registered all
+# the same, under its own name, and skips itself with its reason (exit 77).
+add_executable(pirl_no_jvm_test ${CMAKE_CURRENT_SOURCE_DIR}/java/PirlNoJvmTest.cpp)
+file(GLOB pirl_jvm_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bridge/*Test.cpp)
+file(GLOB pirl_java_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/src/com/tavo/pirl/dlna/*Test.java)
+set(pirl_jvm_tests "")
+foreach(src ${pirl_jvm_test_srcs})
+  get_filename_component(name ${src} NAME_WE)
+  list(APPEND pirl_jvm_tests bridge_${name})
+endforeach()
+foreach(src ${pirl_java_test_srcs})
+  get_filename_component(name ${src} NAME_WE)
+  list(APPEND pirl_jvm_tests java_${name})
+endforeach()
+foreach(test ${pirl_jvm_tests})
+  add_test(NAME ${test} COMMAND pirl_no_jvm_test ${test})
+  set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
