@@ -39,7 +39,29 @@ android::String8 PirlCacheIndexFactory::makeCacheIndex(char const* id, char cons
     return key;
 }
 
+namespace
+{
+
+// The number's place in the ID, for the log lines.
+struct Span {
+    int front = -1;
+    int back = -1;
+};
+
+long SegmentNumber(char const* id, int k, bool index, Span* span);
+
+} // namespace
+
 long PirlCacheIndexFactory::getSegmentNumber(char const* id, int k, bool index)
+{
+    Span span;
+    return SegmentNumber(id, k, index, &span);
+}
+
+namespace
+{
+
+long SegmentNumber(char const* id, int k, bool index, Span* span)
 {
     if (id == nullptr) {
         return -1;
@@ -69,6 +91,8 @@ long PirlCacheIndexFactory::getSegmentNumber(char const* id, int k, bool index)
     }
     size_t from = index ? static_cast<size_t>(colon - id) + 1 : begin;
     size_t to = index ? end : static_cast<size_t>(colon - id);
+    span->front = static_cast<int>(from);
+    span->back = static_cast<int>(to);
     char number[ID_EXAMINED + 1];
     memcpy(number, id + from, to - from);
     number[to - from] = '\0';
@@ -81,11 +105,14 @@ long PirlCacheIndexFactory::getSegmentNumber(char const* id, int k, bool index)
     return value;
 }
 
+} // namespace
+
 long PirlCacheIndexFactory::getIndex(char const* id, int k)
 {
-    long value = getSegmentNumber(id, k, true);
+    Span span;
+    long value = SegmentNumber(id, k, true, &span);
     PIRL_JNI_LOG(ANDROID_LOG_VERBOSE, "Index[%ld] id[%.256s] frontIndex[%d] backIndex[%d]", value,
-                 id != nullptr ? id : "(null)", 0, k);
+                 id != nullptr ? id : "(null)", span.front, span.back);
     return value;
 }
 
