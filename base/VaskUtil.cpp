@@ -427,3 +427,18 @@ int vaskUtilEscapeCSV(const char* text, char* out, unsigned long size, unsigned 
     }
     return rc;
 }
+
+size_t vaskUtilUtf8CutLength(const char* text, size_t max)
+{
+    if (text == nullptr) {
+        return 0;
+    }
+    size_t n = strnlen(text, max);
+    if (text[n] != '\0') {
+        // The byte after the cut continues a sequence: step back to that sequence's lead byte.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+            --n;
+        }
+    }
+    return n;
+}

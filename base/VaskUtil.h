@@ -71,4 +71,8 @@ int vaskUtilDeescapeQuotedString(const char** position, char** output);
 // size > 0) and the result is VASK_ERR_BUFFER_TOO_SMALL.
 int vaskUtilEscapeCSV(const char* text, char* out, unsigned long size, unsigned long* written);
 
+// The length of the longest prefix of text (stopping at its NUL) that holds at most max bytes
+// and ends at a whole UTF-8 character, so that a cut never splits a multi-byte sequence.
+size_t vaskUtilUtf8CutLength(const char* text, size_t max);
+
 #endif
