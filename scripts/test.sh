@@ -33,7 +33,7 @@ bridge_(DlnaJniLastError|PirlJniUtil|PirlSqlite3|PirlGenaEventQueue|DlnaJniContr
 dms_(PirlDBWrapper|PirlProperty|PirlContentTree)Test'
 tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
-ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z_]*Test\):.*/\1/p' |
+ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*Test\):.*/\1/p' |
     grep -E "$tsan_tests")
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build/tsan -j "$jobs" -R "$tsan_tests" --output-on-failure
