@@ -268,6 +268,19 @@ int StoreField(JNIEnv* env, jclass cls, jobject obj, const char* name, const cha
     return PIRL_ERR_NONE;
 }
 
+// The typed field getters' shared steps: obj's field name of type sig read through get, or
+// fail when an argument or the field is missing.
+template <class V>
+V LoadField(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig,
+            V (JNIEnv::*get)(jobject, jfieldID), V fail)
+{
+    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
+        return fail;
+    }
+    jfieldID fid = FindField(env, cls, name, sig);
+    return fid != nullptr ? (env->*get)(obj, fid) : fail;
+}
+
 } // namespace
 
 size_t PirlUtf8LengthOfUtf16(const jchar* units, size_t n)
@@ -632,12 +645,7 @@ int PirlJniUtil::SetIntArray2JObj(JNIEnv* env, jclass cls, jobject obj, const ch
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "no memory\n");
         return PIRL_ERR_NOMEM;
     }
-    jmethodID method = FindMethod(env, cls, name, "([I)V");
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, array.get());
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, "([I)V", static_cast<jobject>(array.get()));
 }
 
 int PirlJniUtil::SetIntArray2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name,
@@ -651,12 +659,7 @@ int PirlJniUtil::SetIntArray2JObjField(JNIEnv* env, jclass cls, jobject obj, con
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "no memory\n");
         return PIRL_ERR_NOMEM;
     }
-    jfieldID fid = FindField(env, cls, name, "[I");
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetObjectField(obj, fid, array.get());
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, "[I", static_cast<jobject>(array.get()), &JNIEnv::SetObjectField);
 }
 
 int PirlJniUtil::SetStrArray2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name,
@@ -707,20 +710,12 @@ int PirlJniUtil::GetJIntFromJObj(JNIEnv* env, jclass cls, jobject obj, const cha
 
 int PirlJniUtil::GetJIntFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_FAILED;
-    }
-    jfieldID fid = FindField(env, cls, name, "I");
-    return fid != nullptr ? env->GetIntField(obj, fid) : PIRL_ERR_FAILED;
+    return LoadField(env, cls, obj, name, "I", &JNIEnv::GetIntField, static_cast<jint>(PIRL_ERR_FAILED));
 }
 
 jlong PirlJniUtil::GetJLongFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_FAILED;
-    }
-    jfieldID fid = FindField(env, cls, name, "J");
-    return fid != nullptr ? env->GetLongField(obj, fid) : static_cast<jlong>(PIRL_ERR_FAILED);
+    return LoadField(env, cls, obj, name, "J", &JNIEnv::GetLongField, static_cast<jlong>(PIRL_ERR_FAILED));
 }
 
 int PirlJniUtil::GetBoolFromJObj(JNIEnv* env, jclass cls, jobject obj, const char* name)
@@ -767,11 +762,7 @@ jobject PirlJniUtil::GetJObjFromJObj(JNIEnv* env, jclass cls, jobject obj, const
 jobject PirlJniUtil::GetJObjFromJObjFiled(JNIEnv* env, jclass cls, jobject obj, const char* name,
                                           const char* sig)
 {
-    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
-        return nullptr;
-    }
-    jfieldID fid = FindField(env, cls, name, sig);
-    return fid != nullptr ? env->GetObjectField(obj, fid) : nullptr;
+    return LoadField(env, cls, obj, name, sig, &JNIEnv::GetObjectField, static_cast<jobject>(nullptr));
 }
 
 int PirlJniUtil::GetIntArrayFromJObj(JNIEnv* env, jclass cls, jobject obj, const char* name, int* buffer,
