@@ -5,7 +5,8 @@
 set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libexpat1-dev libgtest-dev libgmock-dev
       libbenchmark-dev libhttp-parser-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux
-      iputils-ping wrk gir1.2-gupnp-1.6 python3-gi libxml2-utils curl junit4 libxerial-sqlite-jdbc-java"
+      iputils-ping wrk gir1.2-gupnp-1.6 python3-gi libxml2-utils curl junit4 libxerial-sqlite-jdbc-java
+      minidlna"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 if [ "${1:-}" = aarch64 ]; then
@@ -23,4 +24,19 @@ done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+# The tests run their own media server (minidlna) inside a private namespace: the package's
+# system service must never start and announce itself on the host's network, not even during
+# the install, so services are kept from starting while it runs.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+if [ ! -e "$policy" ]; then
+    $SUDO sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+    own_policy=1
+fi
+rc=0
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing || rc=$?
+[ -n "$own_policy" ] && $SUDO rm -f "$policy"
+case " $missing " in
+*" minidlna "*) $SUDO sh -c 'systemctl disable --now minidlna 2>/dev/null || service minidlna stop 2>/dev/null || true' ;;
+esac
+exit $rc

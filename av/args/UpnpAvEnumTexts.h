@@ -7,7 +7,9 @@
 
 enum { UPNP_AV_ERRNO_UNKNOWN = 22 }; // the module error number of an unknown text or value
 
-enum UpnpCdsBrowseFlag { UPNP_CDS_BROWSE_METADATA = 0, UPNP_CDS_BROWSE_DIRECT_CHILDREN = 1 };
+// A fixed underlying type: callers pass flags from outside, and any int must be a value the
+// conversion can refuse.
+enum UpnpCdsBrowseFlag : int { UPNP_CDS_BROWSE_METADATA = 0, UPNP_CDS_BROWSE_DIRECT_CHILDREN = 1 };
 
 enum UpnpCdsWriteStatus {
     UPNP_CDS_WRITE_WRITABLE = 0,
@@ -17,7 +19,7 @@ enum UpnpCdsWriteStatus {
     UPNP_CDS_WRITE_MIXED = 4,
 };
 
-enum UpnpCmsDirection { UPNP_CMS_OUTPUT = 0, UPNP_CMS_INPUT = 1 };
+enum UpnpCmsDirection : int { UPNP_CMS_OUTPUT = 0, UPNP_CMS_INPUT = 1 };
 
 enum UpnpCmsConnectionStatus {
     UPNP_CMS_STATUS_OK = 0,
@@ -45,7 +47,7 @@ enum UpnpAvtRecordMediumWriteStatus {
     UPNP_AVT_MEDIUM_NOT_IMPLEMENTED = 4,
 };
 
-enum UpnpAvtSeekMode {
+enum UpnpAvtSeekMode : int {
     UPNP_AVT_SEEK_TRACK_NR = 0,
     UPNP_AVT_SEEK_ABS_TIME = 1,
     UPNP_AVT_SEEK_REL_TIME = 2,

@@ -194,7 +194,8 @@ TEST_F(StateVariableTest, ModerationTimelineAtRate1800)
     Poke();
     ASSERT_TRUE(WaitSent(2));
     EXPECT_EQ("V=c", m_service.Sent()[1]);
-    EXPECT_EQ(1, m_table->GetPendingEvents());
+    // The sender counts its task done just after the send.
+    EXPECT_TRUE(PirlWaitUntil([&] { return m_table->GetPendingEvents() == 1; }, 10000));
 
     clock.AdvanceMs(2000); // 4000
     Poke();

@@ -1,0 +1,78 @@
+// One page of 50 music objects converted through the media query bridge, in a real VM: the
+// handler call, every field looked up by name, the records and the flat item list. Prints pages
+// per second; gates nothing.
+#include <jni.h>
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "PirlDBWrapper.h"
+#include "PirlDmsCallback.h"
+#include "PirlJniLoad.h"
+
+namespace
+{
+
+JNIEnv* StartVm()
+{
+    static JNIEnv* env = nullptr;
+    if (env != nullptr) {
+        return env;
+    }
+    std::string path = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
+    JavaVMOption options[1];
+    options[0].optionString = const_cast<char*>(path.c_str());
+    JavaVMInitArgs args;
+    args.version = JNI_VERSION_1_6;
+    args.nOptions = 1;
+    args.options = options;
+    args.ignoreUnrecognized = JNI_FALSE;
+    JavaVM* vm = nullptr;
+    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+        env = nullptr;
+        return nullptr;
+    }
+    JNI_OnLoad(vm, nullptr);
+    gLogEnabled = 0;
+    return env;
+}
+
+void BM_MusicPageOf50(benchmark::State& state)
+{
+    JNIEnv* env = StartVm();
+    if (env == nullptr) {
+        state.SkipWithError("no Java VM");
+        return;
+    }
+    jclass cls = env->FindClass("com/tavo/pirl/dlna/TestMediaLibrary");
+    jobject library = env->NewObject(cls, env->GetMethodID(cls, "<init>", "(III)V"), 200, 0, 0);
+    if (library == nullptr || pirl_add_dms_cb_handler(env, library) != 0) {
+        env->ExceptionClear();
+        state.SkipWithError("no media handler");
+        return;
+    }
+    PirlDBWrapper db;
+    db.Init();
+    PirlDBWrapper::QueryInfo query{1, 2, 5};
+    for (auto _ : state) {
+        PirlDBWrapper::ContentInfo* list = nullptr;
+        long total = 0;
+        long returned = 0;
+        db.GetContentInfoList(query, &list, total, 0, 50, &returned, nullptr, nullptr);
+        benchmark::DoNotOptimize(list);
+        if (returned != 50) {
+            state.SkipWithError("short page");
+        }
+        delete[] list;
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    db.Term();
+    pirl_remove_dms_cb_handler(env);
+    env->DeleteLocalRef(library);
+    env->DeleteLocalRef(cls);
+}
+BENCHMARK(BM_MusicPageOf50)->Unit(benchmark::kMicrosecond);
+
+} // namespace
