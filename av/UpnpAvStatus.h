@@ -24,4 +24,25 @@ enum {
     UPNP_CDS_SC_ERR_TOO_MANY_NODES = 501, // the criteria needs more nodes than a parse may build
 };
 
+// ---- service: the hosted AV services and their action handlers ----
+// The UPnP codes are answered as they stand; the others reach the peer as fault 501.
+enum {
+    UPNP_AV_DEV_ERR_BAD_ARGS = UPNP_ERR_DEV_INVALID_ARGS,    // missing, repeated or malformed argument
+    UPNP_AV_DEV_ERR_NO_ACTION = UPNP_ERR_DEV_INVALID_ACTION, // the service does not offer the action
+    UPNP_AV_DEV_ERR_ACTION_FAILED = UPNP_ERR_DEV_ACTION_FAILED,
+    UPNP_AV_DEV_ERR_BAD_NUMBER = 600,       // StartingIndex or RequestedCount does not parse
+    UPNP_AV_DEV_ERR_NO_CONNECTION = 706,    // no connection of that ID
+    UPNP_AV_DEV_ERR_NOT_IMPLEMENTED = 2012, // the default of an operation the service leaves out
+};
+
+// ---- renderer: AVTransport and RenderingControl services, tasks and handlers ----
+// Also the SOAP fault codes the renderer answers with (401, 402 and 2012 as for the service
+// section above).
+enum {
+    UPNP_RCS_ERR_INVALID_NAME = 701,     // no preset of that name
+    UPNP_RCS_ERR_INVALID_INSTANCE = 702, // RenderingControl: no such InstanceID
+    UPNP_AVT_ERR_INVALID_INSTANCE = 718, // AVTransport: no such InstanceID
+    UPNP_AV_ERR_VARIABLES_FULL = UPNP_ERR_DEV_VARIABLES_FULL, // a task holds 29 variables already
+};
+
 #endif

@@ -85,6 +85,26 @@ UpnpAvObject* UpnpAvResult::GetObject(int i) const
     return m_objects[i];
 }
 
+int64_t UpnpAvResult::GetObjectSerializedLength(int i, const UpnpMmFilter* filter, int escape) const
+{
+    const UpnpAvObject* object = GetObject(i);
+    return object != nullptr ? objectLength(object, escape == 1, filter) : -1;
+}
+
+void UpnpAvResult::TruncateObjects(int count)
+{
+    if (m_objects == nullptr || count < 0) {
+        return;
+    }
+    for (int32_t i = count; i < m_count; ++i) {
+        delete m_objects[i];
+        m_objects[i] = nullptr;
+    }
+    if (count < m_count) {
+        m_count = count;
+    }
+}
+
 int UpnpAvResult::serializeObject(const UpnpAvObject* object, char** pos, unsigned long* remaining,
                                   const UpnpMmFilter* filter) const
 {

@@ -32,6 +32,11 @@ class UpnpAvResult
     int AddObject(UpnpAvObject* object);
     // Still the document's; null out of range or with a bad status.
     UpnpAvObject* GetObject(int i) const;
+    // What object i adds to the document written with this filter (escape 1: escaped once
+    // more); -1 out of range, with a bad status, or when the object cannot be measured.
+    int64_t GetObjectSerializedLength(int i, const UpnpMmFilter* filter, int escape) const;
+    // Deletes the objects from index count on, so the document keeps its first count.
+    void TruncateObjects(int count);
 
   protected:
     explicit UpnpAvResult(int capacity);     // status 2002 and capacity 0 without the array
