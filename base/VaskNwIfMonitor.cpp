@@ -1,9 +1,15 @@
 // VaskNwIfMonitor: listener registration and event delivery shared by every monitor.
 #include "VaskNwIfMonitor.h"
 
+#include <string.h>
+
+#include <new>
+
 #include "PplNetIf.h"
 #include "PplStatus.h"
 #include "VaskStatus.h"
+#include "VaskThread.h"
+#include "VaskThreadFactory.h"
 
 VaskNwIfMonitor::VaskNwIfMonitor() : listeners_(1) {}
 
@@ -73,4 +79,24 @@ void VaskNwIfMonitor::ReadNwIfMacAndNetmask(const char* name, VaskNwIfInfo& info
     if (PplGetLocalNetmask(name, info.netmask, sizeof info.netmask) != PPL_STATUS_OK) {
         info.netmask[0] = '\0';
     }
+}
+
+void VaskNwIfMonitor::ClearNwIfInfo(VaskNwIfInfo& info, bool up)
+{
+    memset(&info, 0, sizeof info);
+    info.isUp = up;
+    info.isActive = up;
+}
+
+VaskThread* VaskNwIfMonitor::CreatePollThread(VaskThreadFactory* factory, VaskThreadRunnable* runnable)
+{
+    if (factory != nullptr) {
+        return factory->CreateThread(runnable);
+    }
+    VaskThread* thread = new (std::nothrow) VaskThread(runnable);
+    if (thread != nullptr) {
+        thread->SetStackSize(VaskThread::DEFAULT_STACK_SIZE);
+        thread->SetPriority(VaskThread::DEFAULT_PRIORITY);
+    }
+    return thread;
 }

@@ -7,6 +7,11 @@
 
 #include "VaskArrayListT.h"
 #include "VaskMutex.h"
+#include "VaskString.h"
+
+class VaskThread;
+class VaskThreadFactory;
+class VaskThreadRunnable;
 
 // The state of one interface. The texts are NUL-terminated and may be empty. Both flags are
 // true when the interface has an address, both false in a down event.
@@ -54,6 +59,22 @@ enum VaskNwIfListEvent {
 class VaskNwIfMonitor
 {
   public:
+    // One interface a polling monitor watches, found by name.
+    class vaskNwIfMonitorEntry
+    {
+      public:
+        explicit vaskNwIfMonitorEntry(const char* interfaceName = nullptr)
+            : name(interfaceName), address(""), up(false), active(false)
+        {
+        }
+        bool operator==(const vaskNwIfMonitorEntry& other) const { return name == other.name; }
+
+        VaskString name;
+        VaskString address; // the last address seen; kept while down
+        bool up;
+        bool active; // set and cleared with up
+    };
+
     VaskNwIfMonitor();
     virtual ~VaskNwIfMonitor(); // forgets the listeners (they are not owned)
 
@@ -80,6 +101,11 @@ class VaskNwIfMonitor
     static int ReadNwIfInfo(const char* name, VaskNwIfInfo& info);
     // Reads the MAC address and the netmask; a failing read leaves that text empty.
     static void ReadNwIfMacAndNetmask(const char* name, VaskNwIfInfo& info);
+    // A zeroed record whose two flags are up.
+    static void ClearNwIfInfo(VaskNwIfInfo& info, bool up);
+    // A polling monitor's thread running runnable: the factory's (may be null) or a VaskThread
+    // with 1 MiB of stack at priority 127. Null when it cannot be made; owned by the caller.
+    static VaskThread* CreatePollThread(VaskThreadFactory* factory, VaskThreadRunnable* runnable);
 
     VaskMutex mutex_; // not recursive; guards the listeners and a derived monitor's state
     VaskArrayListT<VaskNwIfListener*> listeners_; // not owned

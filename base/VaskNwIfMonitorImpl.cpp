@@ -1,26 +1,10 @@
 // VaskNwIfMonitorImpl: the polling loop over the platform's interface queries.
 #include "VaskNwIfMonitorImpl.h"
 
-#include <string.h>
-
-#include <new>
-
 #include "PplNetIf.h"
 #include "PplStatus.h"
 #include "VaskNwIfEventImpl.h"
 #include "VaskStatus.h"
-
-namespace
-{
-
-void clearInfo(VaskNwIfInfo& info, bool flags)
-{
-    memset(&info, 0, sizeof info);
-    info.isUp = flags;
-    info.isActive = flags;
-}
-
-} // namespace
 
 VaskNwIfMonitorImpl::VaskNwIfMonitorImpl(unsigned int pollIntervalMs, VaskThreadFactory* factory)
     : abort_(false), pollIntervalMs_(pollIntervalMs), thread_(nullptr), factory_(factory), entries_(1)
@@ -50,16 +34,7 @@ int VaskNwIfMonitorImpl::Init()
     if (thread_ != nullptr) {
         return VASK_ERR_STATE; // one polling thread per monitor
     }
-    VaskThread* thread;
-    if (factory_ != nullptr) {
-        thread = factory_->CreateThread(this);
-    } else {
-        thread = new (std::nothrow) VaskThread(this);
-        if (thread != nullptr) {
-            thread->SetStackSize(VaskThread::DEFAULT_STACK_SIZE);
-            thread->SetPriority(VaskThread::DEFAULT_PRIORITY);
-        }
-    }
+    VaskThread* thread = CreatePollThread(factory_, this);
     if (thread == nullptr) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -142,11 +117,11 @@ void VaskNwIfMonitorImpl::pollOnce()
             continue;
         }
         VaskNwIfInfo info;
-        clearInfo(info, true);
+        ClearNwIfInfo(info, true);
         if (PplGetLocalIpAddress(name, info.ipAddress, sizeof info.ipAddress) != PPL_STATUS_OK) {
             if (entry.up) {
                 entry.up = entry.active = false; // the last address is kept
-                clearInfo(info, false);
+                ClearNwIfInfo(info, false);
                 VaskNwIfEventImpl event(VASK_NWIF_EVENT_DOWN, name, info);
                 NotifyEvent(event);
             }

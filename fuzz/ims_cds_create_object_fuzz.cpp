@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "FuzzImsSpec.h"
 #include "PirlScriptedMsDb.h"
 #include "PirlTestCdsActions.h"
 #include "PirlTestMediator.h"
@@ -17,20 +18,6 @@
 
 namespace
 {
-
-class Spec : public VaskImsDeviceSpec
-{
-  public:
-    const char* GetOsName() override { return "os"; }
-    const char* GetOsVersion() override { return "1"; }
-    const char* GetProductName() override { return "p"; }
-    const char* GetProductVersion() override { return "1"; }
-    uint16_t GetCorePortNumber() override { return 1; }
-    uint16_t GetStreamingPortNumber() override { return 2; }
-    unsigned int GetMaxNumOfCdsResult() override { return 10; }
-    uint16_t GetDtcp1PortNumber() override { return 3; }
-    bool IsDtcp1LocallySupported() override { return true; }
-};
 
 class Create : public VaskImsCdsCreateObject
 {
@@ -66,7 +53,7 @@ class Create : public VaskImsCdsCreateObject
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Spec spec;
+    static FuzzImsSpec spec(true);
     vaskImsSpec::GetInstance(&spec);
     std::string text(reinterpret_cast<const char*>(data), size);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzImsSpec.h"
 #include "PplString.h"
 #include "UpnpCdsScParser.h"
 #include "VaskImsCdsActionFactory.h"
@@ -53,20 +54,6 @@ int identity(void*, const char*, const char* value, UpnpCdsScOperator, char** ne
     *newValue = PplStrDup(value != nullptr ? value : "");
     return *newValue != nullptr ? 0 : VASK_ERR_NO_MEMORY;
 }
-
-class Spec : public VaskImsDeviceSpec
-{
-  public:
-    const char* GetOsName() override { return "os"; }
-    const char* GetOsVersion() override { return "1"; }
-    const char* GetProductName() override { return "p"; }
-    const char* GetProductVersion() override { return "1"; }
-    uint16_t GetCorePortNumber() override { return 1; }
-    uint16_t GetStreamingPortNumber() override { return 2; }
-    unsigned int GetMaxNumOfCdsResult() override { return 10; }
-    uint16_t GetDtcp1PortNumber() override { return 3; }
-    bool IsDtcp1LocallySupported() override { return false; }
-};
 
 // Keeps the criteria handed to the walk and answers an empty list.
 class Db : public MsDBManager, public MdbCommon, public MdbBrowse
@@ -151,7 +138,7 @@ class Factory : public VaskImsCdsActionFactory
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Spec spec;
+    static FuzzImsSpec spec(false);
     vaskImsSpec::GetInstance(&spec);
     std::string criteria(reinterpret_cast<const char*>(data), size);
     criteria = criteria.c_str(); // up to the first NUL, as a SOAP argument

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzPathOracle.h"
 #include "NurbHttpServerConnection.h"
 #include "Orvek.h"
 #include "OrvekHttpServerRequestHandler.h"
@@ -31,34 +32,8 @@ namespace
 // The paths the factory saw, checked as a file system would resolve them after decoding.
 bool climbsOrHoldsNul(const std::string& path)
 {
-    std::string decoded;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && isxdigit((unsigned char)path[i + 1]) &&
-            isxdigit((unsigned char)path[i + 2])) {
-            decoded += char(strtol(path.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += path[i];
-        }
-    }
-    if (decoded.find('\0') != std::string::npos)
-        return true;
-    long depth = 0;
-    size_t start = 0;
-    while (start <= decoded.size()) {
-        size_t end = decoded.find('/', start);
-        if (end == std::string::npos)
-            end = decoded.size();
-        std::string segment = decoded.substr(start, end - start);
-        if (segment == "..") {
-            if (--depth < 0)
-                return true;
-        } else if (!segment.empty() && segment != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return false;
+    std::string decoded = fuzzpath::decode(path);
+    return decoded.find('\0') != std::string::npos || fuzzpath::climbs(decoded);
 }
 
 const char* field(const std::string& head, const char* name)

@@ -5,13 +5,11 @@
 #define UPNP_CDS_PROPERTY_H
 
 #include "UpnpAttributeList.h"
-#include "UpnpAvProperty.h"
+#include "UpnpAvDialectProperty.h"
 
-class UpnpCdsProperty : public UpnpAvProperty
+class UpnpCdsProperty : public UpnpAvDialectProperty<UpnpAttributeList>
 {
   public:
-    enum { COPIED_ATTRIBUTES = 1u << 0 }; // this object copied its attribute list
-
     // Takes ownership of all three (new[] strings); attributes may be null.
     UpnpCdsProperty(char* name, UpnpAttributeList* attributes, char* value);
     // Copies of the other's parts; test IsMemoryAllocated().
@@ -19,15 +17,8 @@ class UpnpCdsProperty : public UpnpAvProperty
     ~UpnpCdsProperty() override {}
 
     UpnpCdsProperty* Clone() const override;
-    int Serialize(VaskString& out, const UpnpMmFilter* filter) const override;
-    int64_t GetSerializedLength(bool escaped, const UpnpMmFilter* filter) const override;
-
-    bool IsMemoryAllocated() const;
     // Whether the filter lets this property through (its attributes pass their own rule).
-    bool isSerialize(const UpnpMmFilter* filter) const;
-
-  private:
-    uint32_t m_attributeCopyFlags;
+    bool isSerialize(const UpnpMmFilter* filter) const override;
 };
 
 #endif

@@ -6,25 +6,9 @@
 
 #include "UpnpAvStatus.h"
 
-UpnpCdsResultBuilder::UpnpCdsResultBuilder(unsigned int n) : UpnpAvResultBuilder(n), m_cache(nullptr)
-{
-    if (m_valid) {
-        m_cache = new (std::nothrow) UpnpCdsPropertyList*[n]();
-        if (m_cache == nullptr) {
-            m_valid = 0;
-        }
-    }
-}
+UpnpCdsResultBuilder::UpnpCdsResultBuilder(unsigned int n) : UpnpAvDialectResultBuilder(n) {}
 
-UpnpCdsResultBuilder::~UpnpCdsResultBuilder()
-{
-    if (m_cache != nullptr) {
-        for (uint32_t i = 0; i < m_numRecords; ++i) {
-            delete m_cache[i];
-        }
-        delete[] m_cache;
-    }
-}
+UpnpCdsResultBuilder::~UpnpCdsResultBuilder() {}
 
 UpnpCdsResult* UpnpCdsResultBuilder::CreateResult(int* err)
 {
@@ -76,12 +60,5 @@ UpnpAvProperty* UpnpCdsResultBuilder::newProperty(char* name, UpnpXmlAttributeLi
 
 UpnpCdsPropertyList* UpnpCdsResultBuilder::GetPropertyList(unsigned int i)
 {
-    if (!m_valid || i >= m_numRecords || !m_used[i]) {
-        return nullptr;
-    }
-    if (m_cache[i] == nullptr) {
-        // newPropertyList makes UpnpCdsPropertyLists.
-        m_cache[i] = static_cast<UpnpCdsPropertyList*>(buildRecordList(i));
-    }
-    return m_cache[i];
+    return cachedRecordList(i);
 }

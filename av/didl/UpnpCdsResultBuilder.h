@@ -3,10 +3,10 @@
 #ifndef UPNP_CDS_RESULT_BUILDER_H
 #define UPNP_CDS_RESULT_BUILDER_H
 
-#include "UpnpAvResultBuilder.h"
+#include "UpnpAvDialectResultBuilder.h"
 #include "UpnpCdsResult.h"
 
-class UpnpCdsResultBuilder : public UpnpAvResultBuilder
+class UpnpCdsResultBuilder : public UpnpAvDialectResultBuilder<UpnpCdsPropertyList>
 {
   public:
     explicit UpnpCdsResultBuilder(unsigned int n); // test IsValid()
@@ -27,9 +27,6 @@ class UpnpCdsResultBuilder : public UpnpAvResultBuilder
     UpnpXmlAttributeList* newAttributeList(int n, UpnpXmlAttribute* pairs) override;
     UpnpAvPropertyList* newPropertyList() override;
     UpnpAvProperty* newProperty(char* name, UpnpXmlAttributeList* attributes, char* value) override;
-
-  private:
-    UpnpCdsPropertyList** m_cache; // owned, m_numRecords slots
 };
 
 #endif

@@ -5,25 +5,9 @@
 
 #include "UpnpAvStatus.h"
 
-UpnpXSrsResultBuilder::UpnpXSrsResultBuilder(unsigned int n) : UpnpAvResultBuilder(n), m_cache(nullptr)
-{
-    if (m_valid) {
-        m_cache = new (std::nothrow) UpnpAvPropertyList*[n]();
-        if (m_cache == nullptr) {
-            m_valid = 0;
-        }
-    }
-}
+UpnpXSrsResultBuilder::UpnpXSrsResultBuilder(unsigned int n) : UpnpAvDialectResultBuilder(n) {}
 
-UpnpXSrsResultBuilder::~UpnpXSrsResultBuilder()
-{
-    if (m_cache != nullptr) {
-        for (uint32_t i = 0; i < m_numRecords; ++i) {
-            delete m_cache[i];
-        }
-        delete[] m_cache;
-    }
-}
+UpnpXSrsResultBuilder::~UpnpXSrsResultBuilder() {}
 
 UpnpXSrsResult* UpnpXSrsResultBuilder::CreateResult(int* err)
 {
@@ -75,11 +59,5 @@ UpnpAvProperty* UpnpXSrsResultBuilder::newProperty(char* name, UpnpXmlAttributeL
 
 UpnpAvPropertyList* UpnpXSrsResultBuilder::GetPropertyList(unsigned int i)
 {
-    if (!m_valid || i >= m_numRecords || !m_used[i]) {
-        return nullptr;
-    }
-    if (m_cache[i] == nullptr) {
-        m_cache[i] = buildRecordList(i);
-    }
-    return m_cache[i];
+    return cachedRecordList(i);
 }

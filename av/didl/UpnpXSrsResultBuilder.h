@@ -2,10 +2,10 @@
 #ifndef UPNP_XSRS_RESULT_BUILDER_H
 #define UPNP_XSRS_RESULT_BUILDER_H
 
-#include "UpnpAvResultBuilder.h"
+#include "UpnpAvDialectResultBuilder.h"
 #include "UpnpXSrsResult.h"
 
-class UpnpXSrsResultBuilder : public UpnpAvResultBuilder
+class UpnpXSrsResultBuilder : public UpnpAvDialectResultBuilder<UpnpAvPropertyList>
 {
   public:
     explicit UpnpXSrsResultBuilder(unsigned int n); // test IsValid()
@@ -25,9 +25,6 @@ class UpnpXSrsResultBuilder : public UpnpAvResultBuilder
     UpnpXmlAttributeList* newAttributeList(int n, UpnpXmlAttribute* pairs) override;
     UpnpAvPropertyList* newPropertyList() override;
     UpnpAvProperty* newProperty(char* name, UpnpXmlAttributeList* attributes, char* value) override;
-
-  private:
-    UpnpAvPropertyList** m_cache; // owned, m_numRecords slots
 };
 
 #endif

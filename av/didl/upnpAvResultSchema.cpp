@@ -109,6 +109,22 @@ void upnpAvResultSchema::leaveProperty(const char* name, char* text, PropertyFac
     }
 }
 
+int upnpAvResultSchema::leaveElement(int id, const char* name, const char* text, PropertyFactory create)
+{
+    // A text row's buffer is ours from here on; other rows pass none.
+    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
+    if (!m_initialised) {
+        delete[] owned;
+        return UPNP_AV_ERR_INVALID;
+    }
+    if (id == NODE_OBJECT) {
+        leaveObject();
+    } else if (id == NODE_PROPERTY) {
+        leaveProperty(name, owned, create);
+    }
+    return UPNP_AV_OK;
+}
+
 int upnpAvResultSchema::Read(const char* text)
 {
     if (!IsMemoryAllocated()) {

@@ -46,6 +46,9 @@ class upnpAvResultSchema : public VaskXmlSchema
     // property missing.
     typedef UpnpAvProperty* (*PropertyFactory)(char* name, UpnpXmlAttributeList* attributes, char* text);
     void leaveProperty(const char* name, char* text, PropertyFactory create);
+    // The dialects' whole end-tag step: an object or a property (made by create) finished, the
+    // text of a property row taken; UPNP_AV_ERR_INVALID, freeing the text, when uninitialised.
+    int leaveElement(int id, const char* name, const char* text, PropertyFactory create);
     // The pending attributes of the open property, handed over (the reader forgets them).
     UpnpXmlAttributeList* takePendingAttributes();
 

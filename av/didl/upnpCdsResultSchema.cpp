@@ -39,16 +39,5 @@ UpnpAvProperty* createProperty(char* name, UpnpXmlAttributeList* attributes, cha
 
 int upnpCdsResultSchema::LeaveElement(int id, const char* name, const char* text)
 {
-    // A text row's buffer is ours from here on; other rows pass none.
-    char* owned = id == NODE_PROPERTY ? const_cast<char*>(text) : nullptr;
-    if (!m_initialised) {
-        delete[] owned;
-        return UPNP_AV_ERR_INVALID;
-    }
-    if (id == NODE_OBJECT) {
-        leaveObject();
-    } else if (id == NODE_PROPERTY) {
-        leaveProperty(name, owned, createProperty);
-    }
-    return UPNP_AV_OK;
+    return leaveElement(id, name, text, createProperty);
 }

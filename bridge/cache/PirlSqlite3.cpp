@@ -27,6 +27,19 @@ jmethodID FindMethod(JNIEnv* env, jclass cls, const char* name, const char* sig)
     return id;
 }
 
+// The callback's method name(sig), looked up through the object's own class; null (logged,
+// exception cleared) when either is missing. The id outlives the class's local reference.
+jmethodID CallbackMethod(JNIEnv* env, jobject callback, const char* name, const char* sig)
+{
+    PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
+    if (!cls) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+        return nullptr;
+    }
+    return FindMethod(env, cls.get(), name, sig);
+}
+
 // Java's int, or -1 when it threw.
 int CallInt(JNIEnv* env, jobject callback, jmethodID method, jobject a, jobject b = nullptr)
 {
@@ -67,19 +80,13 @@ int Exec(JavaVM* vm, jobject callback, const char* sql, const char* method, cons
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
         return -1;
     }
-    PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
+    jmethodID id = CallbackMethod(env, callback, method, "(Ljava/lang/String;)I");
+    if (id == nullptr) {
         return -1;
     }
     PirlLocalRef<jstring> statement(env, PirlJniUtil::NewJStringUTF8s(env, sql));
     if (!statement) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, badText, sql);
-        return -1;
-    }
-    jmethodID id = FindMethod(env, cls.get(), method, "(Ljava/lang/String;)I");
-    if (id == nullptr) {
         return -1;
     }
     if (CallInt(env, callback, id, statement.get()) != 0) {
@@ -117,13 +124,7 @@ int pirl_sqlite3_open(JavaVM** vm, int* open, jobject callback, const char* path
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore database path");
         return -1;
     }
-    PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
-    if (!cls) {
-        PirlJniUtil::ClearException(e);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
-        return -1;
-    }
-    jmethodID id = FindMethod(e, cls.get(), "openDatabase", "(Ljava/lang/String;)I");
+    jmethodID id = CallbackMethod(e, callback, "openDatabase", "(Ljava/lang/String;)I");
     if (id == nullptr) {
         return -1;
     }
@@ -152,13 +153,8 @@ int pirl_sqlite3_close(JavaVM** vm, int* open, jobject callback)
             PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed: GetJNIEnv");
             result = -1;
         } else {
-            PirlLocalRef<jclass> cls(e, e->GetObjectClass(callback));
-            jmethodID id = nullptr;
-            if (!cls) {
-                PirlJniUtil::ClearException(e);
-                PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
-                result = -1;
-            } else if ((id = FindMethod(e, cls.get(), "close", "()I")) == nullptr) {
+            jmethodID id = CallbackMethod(e, callback, "close", "()I");
+            if (id == nullptr) {
                 result = -1;
             } else {
                 jint closed = e->CallIntMethod(callback, id);
@@ -200,13 +196,7 @@ int pirl_sqlite3_column_count(JavaVM* vm, int open, jobject callback, const char
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Ignore SQL command");
         return -1;
     }
-    PirlLocalRef<jclass> cls(env, env->GetObjectClass(callback));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Failed:  Cannot GetObjectClass");
-        return -1;
-    }
-    jmethodID id = FindMethod(env, cls.get(), "columnCount", "(Ljava/lang/String;Ljava/lang/String;)I");
+    jmethodID id = CallbackMethod(env, callback, "columnCount", "(Ljava/lang/String;Ljava/lang/String;)I");
     if (id == nullptr) {
         return -1;
     }

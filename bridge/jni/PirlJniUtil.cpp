@@ -237,6 +237,50 @@ uint32_t NextCodePoint(const jchar* units, size_t n, size_t* i)
     return u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u;
 }
 
+// The typed setters' shared steps: obj's setter name(sig) called with value (a plain JNI
+// argument), or its field name of type sig stored through set.
+template <class V>
+int CallSetter(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig, V value)
+{
+    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
+        return PIRL_ERR_INVALID_ARG;
+    }
+    jmethodID method = FindMethod(env, cls, name, sig);
+    if (method == nullptr) {
+        return PIRL_ERR_FAILED;
+    }
+    env->CallVoidMethod(obj, method, value);
+    return AfterCall(env);
+}
+
+template <class V>
+int StoreField(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig, V value,
+               void (JNIEnv::*set)(jobject, jfieldID, V))
+{
+    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
+        return PIRL_ERR_INVALID_ARG;
+    }
+    jfieldID fid = FindField(env, cls, name, sig);
+    if (fid == nullptr) {
+        return PIRL_ERR_FAILED;
+    }
+    (env->*set)(obj, fid, value);
+    return PIRL_ERR_NONE;
+}
+
+// The typed field getters' shared steps: obj's field name of type sig read through get, or
+// fail when an argument or the field is missing.
+template <class V>
+V LoadField(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig,
+            V (JNIEnv::*get)(jobject, jfieldID), V fail)
+{
+    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
+        return fail;
+    }
+    jfieldID fid = FindField(env, cls, name, sig);
+    return fid != nullptr ? (env->*get)(obj, fid) : fail;
+}
+
 } // namespace
 
 size_t PirlUtf8LengthOfUtf16(const jchar* units, size_t n)
@@ -549,108 +593,45 @@ int PirlJniUtil::SetCString2JObjFieldUTF8s(JNIEnv* env, jclass cls, jobject obj,
 
 int PirlJniUtil::SetInt2JObj(JNIEnv* env, jclass cls, jobject obj, const char* name, int value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jmethodID method = FindMethod(env, cls, name, "(I)V");
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, static_cast<jint>(value));
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, "(I)V", static_cast<jint>(value));
 }
 
 int PirlJniUtil::SetInt2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, int value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jfieldID fid = FindField(env, cls, name, "I");
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetIntField(obj, fid, static_cast<jint>(value));
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, "I", static_cast<jint>(value), &JNIEnv::SetIntField);
 }
 
 int PirlJniUtil::SetLong2JObj(JNIEnv* env, jclass cls, jobject obj, const char* name, jlong value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jmethodID method = FindMethod(env, cls, name, "(J)V");
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, value);
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, "(J)V", value);
 }
 
 int PirlJniUtil::SetLong2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, jlong value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jfieldID fid = FindField(env, cls, name, "J");
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetLongField(obj, fid, value);
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, "J", value, &JNIEnv::SetLongField);
 }
 
 int PirlJniUtil::SetBool2JObj(JNIEnv* env, jclass cls, jobject obj, const char* name, int value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jmethodID method = FindMethod(env, cls, name, "(Z)V");
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, value != 0 ? JNI_TRUE : JNI_FALSE);
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, "(Z)V", value != 0 ? JNI_TRUE : JNI_FALSE);
 }
 
 int PirlJniUtil::SetBool2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, int value)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jfieldID fid = FindField(env, cls, name, "Z");
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetBooleanField(obj, fid, value != 0 ? JNI_TRUE : JNI_FALSE);
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, "Z", static_cast<jboolean>(value != 0 ? JNI_TRUE : JNI_FALSE),
+                      &JNIEnv::SetBooleanField);
 }
 
 int PirlJniUtil::SetJObj2JObj(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig,
                               jobject value)
 {
-    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jmethodID method = FindMethod(env, cls, name, sig);
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, value);
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, sig, value);
 }
 
 int PirlJniUtil::SetJObj2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name, const char* sig,
                                    jobject value)
 {
-    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
-        return PIRL_ERR_INVALID_ARG;
-    }
-    jfieldID fid = FindField(env, cls, name, sig);
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetObjectField(obj, fid, value);
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, sig, value, &JNIEnv::SetObjectField);
 }
 
 int PirlJniUtil::SetIntArray2JObj(JNIEnv* env, jclass cls, jobject obj, const char* name, const int* values,
@@ -664,12 +645,7 @@ int PirlJniUtil::SetIntArray2JObj(JNIEnv* env, jclass cls, jobject obj, const ch
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "no memory\n");
         return PIRL_ERR_NOMEM;
     }
-    jmethodID method = FindMethod(env, cls, name, "([I)V");
-    if (method == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->CallVoidMethod(obj, method, array.get());
-    return AfterCall(env);
+    return CallSetter(env, cls, obj, name, "([I)V", static_cast<jobject>(array.get()));
 }
 
 int PirlJniUtil::SetIntArray2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name,
@@ -683,12 +659,7 @@ int PirlJniUtil::SetIntArray2JObjField(JNIEnv* env, jclass cls, jobject obj, con
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "no memory\n");
         return PIRL_ERR_NOMEM;
     }
-    jfieldID fid = FindField(env, cls, name, "[I");
-    if (fid == nullptr) {
-        return PIRL_ERR_FAILED;
-    }
-    env->SetObjectField(obj, fid, array.get());
-    return PIRL_ERR_NONE;
+    return StoreField(env, cls, obj, name, "[I", static_cast<jobject>(array.get()), &JNIEnv::SetObjectField);
 }
 
 int PirlJniUtil::SetStrArray2JObjField(JNIEnv* env, jclass cls, jobject obj, const char* name,
@@ -739,20 +710,12 @@ int PirlJniUtil::GetJIntFromJObj(JNIEnv* env, jclass cls, jobject obj, const cha
 
 int PirlJniUtil::GetJIntFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_FAILED;
-    }
-    jfieldID fid = FindField(env, cls, name, "I");
-    return fid != nullptr ? env->GetIntField(obj, fid) : PIRL_ERR_FAILED;
+    return LoadField(env, cls, obj, name, "I", &JNIEnv::GetIntField, static_cast<jint>(PIRL_ERR_FAILED));
 }
 
 jlong PirlJniUtil::GetJLongFromJObjField(JNIEnv* env, jclass cls, jobject obj, const char* name)
 {
-    if (AnyNull(env, cls, obj, name)) {
-        return PIRL_ERR_FAILED;
-    }
-    jfieldID fid = FindField(env, cls, name, "J");
-    return fid != nullptr ? env->GetLongField(obj, fid) : static_cast<jlong>(PIRL_ERR_FAILED);
+    return LoadField(env, cls, obj, name, "J", &JNIEnv::GetLongField, static_cast<jlong>(PIRL_ERR_FAILED));
 }
 
 int PirlJniUtil::GetBoolFromJObj(JNIEnv* env, jclass cls, jobject obj, const char* name)
@@ -799,11 +762,7 @@ jobject PirlJniUtil::GetJObjFromJObj(JNIEnv* env, jclass cls, jobject obj, const
 jobject PirlJniUtil::GetJObjFromJObjFiled(JNIEnv* env, jclass cls, jobject obj, const char* name,
                                           const char* sig)
 {
-    if (AnyNull(env, cls, obj, name) || sig == nullptr) {
-        return nullptr;
-    }
-    jfieldID fid = FindField(env, cls, name, sig);
-    return fid != nullptr ? env->GetObjectField(obj, fid) : nullptr;
+    return LoadField(env, cls, obj, name, sig, &JNIEnv::GetObjectField, static_cast<jobject>(nullptr));
 }
 
 int PirlJniUtil::GetIntArrayFromJObj(JNIEnv* env, jclass cls, jobject obj, const char* name, int* buffer,

@@ -97,15 +97,15 @@ const char* contentFormatStart(const char* protocolInfo)
     return nullptr;
 }
 
-// Releases the database handles whatever path a walk leaves by.
-class ObjectHandle
+// Releases a database handle whatever path a walk leaves by, through the browse's Release.
+template <int (MdbBrowse::*Release)(void*, MdbUserData*)> class BrowseHandle
 {
   public:
-    ObjectHandle(MdbBrowse* browse, MdbUserData* userData) : m_browse(browse), m_userData(userData) {}
-    ~ObjectHandle()
+    BrowseHandle(MdbBrowse* browse, MdbUserData* userData) : m_browse(browse), m_userData(userData) {}
+    ~BrowseHandle()
     {
         if (m_handle != nullptr) {
-            m_browse->ReleaseObjectHandle(m_handle, m_userData);
+            (m_browse->*Release)(m_handle, m_userData);
         }
     }
     void** Out() { return &m_handle; }
@@ -117,24 +117,8 @@ class ObjectHandle
     void* m_handle = nullptr;
 };
 
-class ResourceHandle
-{
-  public:
-    ResourceHandle(MdbBrowse* browse, MdbUserData* userData) : m_browse(browse), m_userData(userData) {}
-    ~ResourceHandle()
-    {
-        if (m_handle != nullptr) {
-            m_browse->ReleaseResourceHandle(m_handle, m_userData);
-        }
-    }
-    void** Out() { return &m_handle; }
-    void* Get() const { return m_handle; }
-
-  private:
-    MdbBrowse* m_browse;
-    MdbUserData* m_userData;
-    void* m_handle = nullptr;
-};
+using ObjectHandle = BrowseHandle<&MdbBrowse::ReleaseObjectHandle>;
+using ResourceHandle = BrowseHandle<&MdbBrowse::ReleaseResourceHandle>;
 
 } // namespace
 

@@ -12,18 +12,6 @@
 #include "VaskCsvString.h"
 #include "VaskStatus.h"
 
-namespace
-{
-
-void clearInfo(VaskNwIfInfo& info, bool up)
-{
-    memset(&info, 0, sizeof info);
-    info.isUp = up;
-    info.isActive = up;
-}
-
-} // namespace
-
 VaskImsNwIfMonitor::VaskImsNwIfMonitor(unsigned int pollIntervalMs, VaskThreadFactory* factory)
     : m_abort(false), m_pollIntervalMs(pollIntervalMs), m_thread(nullptr), m_threadFactory(factory),
       m_entries(1), m_pending(1), m_upCount(0)
@@ -56,16 +44,7 @@ int VaskImsNwIfMonitor::Init()
     if (m_thread != nullptr) {
         return VASK_ERR_STATE;
     }
-    std::unique_ptr<VaskThread> thread;
-    if (m_threadFactory != nullptr) {
-        thread.reset(m_threadFactory->CreateThread(this));
-    } else {
-        thread.reset(new (std::nothrow) VaskThread(this));
-        if (thread) {
-            thread->SetStackSize(VaskThread::DEFAULT_STACK_SIZE);
-            thread->SetPriority(VaskThread::DEFAULT_PRIORITY);
-        }
-    }
+    std::unique_ptr<VaskThread> thread(CreatePollThread(m_threadFactory, this));
     if (!thread) {
         return VASK_ERR_NO_MEMORY;
     }
@@ -125,7 +104,7 @@ int VaskImsNwIfMonitor::RemoveNwIf(const char* name)
     vaskNwIfMonitorEntry& entry = m_entries.get(index);
     if (entry.up) {
         VaskNwIfInfo info;
-        clearInfo(info, false);
+        ClearNwIfInfo(info, false);
         VaskNwIfEventImpl down(VASK_NWIF_EVENT_DOWN, name, info);
         NotifyEvent(down);
     }
@@ -157,7 +136,7 @@ void VaskImsNwIfMonitor::NwIfListUpdated(VaskNwIfListEvent event, VaskNwIfListen
             continue;
         }
         VaskNwIfInfo info;
-        clearInfo(info, true);
+        ClearNwIfInfo(info, true);
         PplSnPrintf(info.ipAddress, sizeof info.ipAddress, "%s", entry.address.CStr());
         ReadNwIfMacAndNetmask(name, info);
         VaskNwIfEventImpl* report = new (std::nothrow) VaskNwIfEventImpl(VASK_NWIF_EVENT_UP, name, info);
@@ -176,11 +155,11 @@ void VaskImsNwIfMonitor::pollEntries()
             continue;
         }
         VaskNwIfInfo info;
-        clearInfo(info, true);
+        ClearNwIfInfo(info, true);
         if (PplGetLocalIpAddress(name, info.ipAddress, sizeof info.ipAddress) != PPL_STATUS_OK) {
             if (entry.up) {
                 entry.up = entry.active = false;
-                clearInfo(info, false);
+                ClearNwIfInfo(info, false);
                 VaskNwIfEventImpl down(VASK_NWIF_EVENT_DOWN, name, info);
                 NotifyEvent(down);
             }

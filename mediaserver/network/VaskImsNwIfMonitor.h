@@ -24,21 +24,6 @@ class VaskImsNwIfMonitor : public VaskNwIfMonitor, public VaskThreadRunnable
   public:
     enum { DEFAULT_POLL_INTERVAL_MS = 1000, ABORT_STEP_MS = 500 };
 
-    class vaskNwIfMonitorEntry
-    {
-      public:
-        explicit vaskNwIfMonitorEntry(const char* interfaceName = nullptr)
-            : name(interfaceName), address(""), up(false), active(false)
-        {
-        }
-        bool operator==(const vaskNwIfMonitorEntry& other) const { return name == other.name; }
-
-        VaskString name;
-        VaskString address; // the last address seen
-        bool up;
-        bool active; // set and cleared with up
-    };
-
     // The factory (not owned, may be null) makes the polling thread; without one it is a
     // VaskThread of 1 MiB stack at priority 127.
     explicit VaskImsNwIfMonitor(unsigned int pollIntervalMs = DEFAULT_POLL_INTERVAL_MS,

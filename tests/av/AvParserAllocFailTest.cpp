@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PirlAllocFail.h"
+#include "PirlAllocFailLoop.h"
 #include "PirlSearchCriteriaText.h"
 #include "PplString.h"
 #include "UpnpAvLastChange.h"
@@ -16,39 +16,6 @@
 #include "UpnpCdsScParser.h"
 #include "UpnpCdsTagValueList.h"
 #include "UpnpXSrsResult.h"
-
-namespace
-{
-bool g_armed = false;
-bool g_injected = false;
-
-void disarm()
-{
-    if (g_armed && g_failAfter.load() == -1) {
-        g_injected = true;
-    }
-    g_armed = false;
-    g_failAfter = -1;
-}
-
-// Runs step with the n-th allocation failing, n = 0, 1, ... until a run needs fewer.
-template <typename Step> void failEachAllocation(Step step)
-{
-    for (int n = 0; n < 100000; ++n) {
-        g_injected = false;
-        g_armed = true;
-        g_failAfter = n;
-        bool failed = step();
-        disarm();
-        if (!g_injected) {
-            ASSERT_FALSE(failed) << "failed without an allocation failure";
-            ::testing::Test::RecordProperty("allocations", n);
-            return;
-        }
-    }
-    FAIL() << "no run completed";
-}
-} // namespace
 
 TEST(AvParserAllocFailTest, SearchCriteria)
 {

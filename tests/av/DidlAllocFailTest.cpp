@@ -7,48 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "DidlFixture.h"
-#include "PirlAllocFail.h"
+#include "PirlAllocFailLoop.h"
 #include "UpnpAvStatus.h"
 #include "UpnpCdsResultBuilder.h"
 
 using namespace didltest;
-
-namespace
-{
-
-bool g_armed = false;
-bool g_injected = false;
-
-// Ends the injection (to check a result with working memory), noting whether it happened.
-void disarm()
-{
-    if (g_armed && g_failAfter.load() == -1) {
-        g_injected = true;
-    }
-    g_armed = false;
-    g_failAfter = -1;
-}
-
-// Runs step with the n-th allocation failing, n = 0, 1, ... until a run needs fewer.
-template <typename Step> void failEachAllocation(Step step)
-{
-    for (int n = 0; n < 100000; ++n) {
-        g_injected = false;
-        g_armed = true;
-        g_failAfter = n;
-        bool failed = step();
-        disarm();
-        bool injected = g_injected;
-        if (!injected) {
-            ASSERT_FALSE(failed) << "failed without an allocation failure";
-            ::testing::Test::RecordProperty("allocations", n);
-            return;
-        }
-    }
-    FAIL() << "no run completed";
-}
-
-} // namespace
 
 TEST(DidlAllocFailTest, ReaderEndsWithTheDocumentOrAnError)
 {

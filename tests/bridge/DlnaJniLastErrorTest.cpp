@@ -11,7 +11,7 @@
 #include "DlnaJniLastError.h"
 #include "DlnaJniLastErrorTestHooks.h"
 #include "PirlJniLoad.h"
-#include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 
 namespace
 {
@@ -19,14 +19,7 @@ namespace
 class DlnaJniLastErrorTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm()); }
     void SetUp() override
     {
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);

@@ -14,7 +14,7 @@
 #include "PirlAndroidLogCapture.h"
 #include "PirlJniLoad.h"
 #include "PirlSqlite3.h"
-#include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 
 namespace
 {
@@ -22,14 +22,7 @@ namespace
 class PirlSqlite3Test : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
-    }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm()); }
     void SetUp() override
     {
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);

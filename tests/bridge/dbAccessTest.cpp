@@ -17,7 +17,7 @@
 #include "PirlAndroidLogCapture.h"
 #include "PirlJniLoad.h"
 #include "PirlSqliteCacheDbConnection.h"
-#include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "UpnpCdsResult.h"
 #include "dbAccess.h"
 
@@ -387,11 +387,7 @@ TEST_F(dbAccessTest, PositionsNearTheIntLimitDoNotOverflow)
 // The whole chain: the writer through the Java SQLite bridge into the app's database object.
 TEST(dbAccessJavaTest, WritesThroughTheAppsDatabaseObject)
 {
-    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-    ASSERT_NE(vm, nullptr);
-    if (gVM == nullptr) {
-        ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-    }
+    ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
     char dir[] = "/tmp/pirl-dbaccess-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -444,11 +440,7 @@ TEST(dbAccessJavaTest, WritesThroughTheAppsDatabaseObject)
 // quotes and markup, Latin, CJK and emoji text unchanged, an invalid byte as U+FFFD.
 TEST(dbAccessJavaTest, TitlesReachTheAppsDatabaseIntact)
 {
-    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-    ASSERT_NE(vm, nullptr);
-    if (gVM == nullptr) {
-        ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-    }
+    ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
     char dir[] = "/tmp/pirl-dbaccess-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
