@@ -39,9 +39,9 @@ enum {
 // Also the SOAP fault codes the renderer answers with (401, 402 and 2012 as for the service
 // section above).
 enum {
-    UPNP_RCS_ERR_INVALID_NAME = 701,     // no preset of that name
-    UPNP_RCS_ERR_INVALID_INSTANCE = 702, // RenderingControl: no such InstanceID
-    UPNP_AVT_ERR_INVALID_INSTANCE = 718, // AVTransport: no such InstanceID
+    UPNP_RCS_ERR_INVALID_NAME = 701,                          // no preset of that name
+    UPNP_RCS_ERR_INVALID_INSTANCE = 702,                      // RenderingControl: no such InstanceID
+    UPNP_AVT_ERR_INVALID_INSTANCE = 718,                      // AVTransport: no such InstanceID
     UPNP_AV_ERR_VARIABLES_FULL = UPNP_ERR_DEV_VARIABLES_FULL, // a task holds 29 variables already
 };
 

@@ -78,8 +78,9 @@ const char kDidl[] = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-
                      "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"><item id=\"i1\" parentID=\"0\" "
                      "restricted=\"1\"><dc:title>T &amp; \xc3\xa9</dc:title><upnp:class>object.item.audioItem"
                      "</upnp:class></item></DIDL-Lite>";
-const char kSchedule[] = "<xsrs xmlns=\"urn:schemas-xsrs-org:metadata-1-0/x_srs/\">\n<item id=\"r1\"><title>News"
-                     "</title></item></xsrs>\n";
+const char kSchedule[] =
+    "<xsrs xmlns=\"urn:schemas-xsrs-org:metadata-1-0/x_srs/\">\n<item id=\"r1\"><title>News"
+    "</title></item></xsrs>\n";
 
 std::string Own(char* text)
 {
