@@ -9,9 +9,25 @@
 const char* vaskLockRankName(VaskLockRank rank)
 {
     static const char* const names[VASK_LOCK_RANK_COUNT] = {
-        "none",         "nac-table",     "nac-listener",      "device-list", "device-list-listener",
-        "gena-manager", "gena-cp-table", "gena-subscription", "pending",     "executor",
-        "queue",        "cds-service",   "upload-list",       "database",    "query-bridge",
+        "none",
+        "bridge-interface",
+        "bridge-holder",
+        "nac-table",
+        "nac-listener",
+        "device-list",
+        "device-list-listener",
+        "gena-manager",
+        "gena-cp-table",
+        "gena-subscription",
+        "pending",
+        "executor",
+        "queue",
+        "cds-service",
+        "upload-list",
+        "database",
+        "query-bridge",
+        "gena-queue-pointer",
+        "gena-queue",
     };
     return rank > VASK_LOCK_RANK_NONE && rank < VASK_LOCK_RANK_COUNT ? names[rank] : names[0];
 }

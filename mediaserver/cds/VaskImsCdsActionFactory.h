@@ -21,8 +21,15 @@ class VaskImsCdsActionFactory
           m_pXGetTrovelInfo(nullptr)
     {
     }
-    // Deletes CreateObject, Search and Browse, in that order.
+    // Deletes X_GetTrovelInfo, CreateObject, Search and Browse, in that order.
     virtual ~VaskImsCdsActionFactory();
+
+    // Makes and initialises Browse (required: 2002 without it), then Search, CreateObject and
+    // X_GetTrovelInfo when their creators give one. The first failure deletes every action
+    // and returns its code.
+    int Initialize(MsDBManager* db);
+    // Deletes the actions as the destructor does and clears the fields.
+    void freeInstance();
 
     // Each makes a new action or returns null; the application overrides them.
     virtual VaskImsCdsBrowse* Create_Browse(VaskImsCdsActionFactory* self, MsDBManager* db) = 0;
@@ -37,7 +44,7 @@ class VaskImsCdsActionFactory
     }
 
     // The ContentDirectory service of the owning service factory; null while there is none.
-    virtual UpnpService* Get_Service() { return nullptr; }
+    virtual UpnpService* Get_Service();
 
     VaskImsServiceFactory* GetOwner() const { return m_pOwner; }
     VaskImsCdsBrowse* GetBrowse() const { return m_pBrowse; }

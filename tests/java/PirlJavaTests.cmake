@@ -78,9 +78,8 @@ foreach(src ${pirl_bridge_test_srcs})
   endif()
 endforeach()
 
-# pirl_java_test(<class> <classpath>): a JUnit class of pirl-java-tests.jar run against the
-# built library.
-function(pirl_java_test class classpath)
+# pirl_java_env(<var>): the environment a sanitizer build's java launcher needs.
+function(pirl_java_env var)
   set(env "")
   if(PIRL_SANITIZE)
     # libpirl.so needs the sanitizer runtimes loaded before the VM.
@@ -93,6 +92,13 @@ function(pirl_java_test class classpath)
     set(env "LD_PRELOAD=${asan}:${ubsan}"
             "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/java/asan-jvm.supp")
   endif()
+  set(${var} "${env}" PARENT_SCOPE)
+endfunction()
+
+# pirl_java_test(<class> <classpath>): a JUnit class of pirl-java-tests.jar run against the
+# built library.
+function(pirl_java_test class classpath)
+  pirl_java_env(env)
   add_test(NAME java_${class}
            COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>
                    -Djava.library.path=${PIRL_SQLITE_JDBC_JNI_DIR} -cp ${classpath}
@@ -118,3 +124,18 @@ add_test(NAME pirl_exports
 # The refused load must say why, and JUnit must have passed after it.
 set_tests_properties(java_LibraryLoadRefusedTest PROPERTIES PASS_REGULAR_EXPRESSION
                      "E/Pirl: Failed registering methods for com/tavo/pirl/dlna/DlnaUploadJni.*OK \\(1 test\\)")
+
+# A Java program that starts the control point: in a private network namespace, like every
+# test that opens the discovery sockets.
+function(pirl_java_net_main class classpath)
+  add_test(NAME java_${class}
+           COMMAND ${PIRL_NETNS_RUN} ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>
+                   -Djava.library.path=${PIRL_SQLITE_JDBC_JNI_DIR} -cp ${classpath} com.tavo.pirl.dlna.${class})
+  set_tests_properties(java_${class} PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}"
+                       TIMEOUT 120 LABELS "java;net" SKIP_RETURN_CODE 77)
+  pirl_java_env(env)
+  if(env)
+    set_tests_properties(java_${class} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+pirl_java_net_main(ControlPointExitNetMain ${PIRL_JAVA_CLASSPATH})
