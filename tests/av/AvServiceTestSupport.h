@@ -221,8 +221,9 @@ inline std::string MediaServerDescription()
 class TestMediaServer : public UpnpMediaServer
 {
   public:
-    TestMediaServer(const char* ip, const char* port, const char* description)
-        : UpnpMediaServer(ip, port, nullptr, "/upnp/desc.xml", description, nullptr)
+    // descDir, when given, serves the SCPDs the description lists (it outlives the server).
+    TestMediaServer(const char* ip, const char* port, const char* description, const char* descDir = nullptr)
+        : UpnpMediaServer(ip, port, descDir, "/upnp/desc.xml", description, nullptr)
     {
         m_pContentDirectory = new TestCds();
         m_pConnectionManager = new UpnpConnectionManager(UpnpConnectionManager::m_CONTROL_URL,
