@@ -1,6 +1,7 @@
 // Throughput of the device side over loopback: SOAP actions per second from our SOAP client
 // against a hosted echo action (eight client threads, eight server workers), and NOTIFY
-// deliveries per second from the GENA device to ten subscriptions of our control point.
+// deliveries per second from the GENA device to five subscriptions of our control point (as
+// many as one host may hold of a path's ten).
 // The process first moves into a private network namespace of its own (lo up), so its fixed
 // ports and its SSDP advertisements touch nothing else; where no namespace can be made it
 // stays on the loopback of the current one.
@@ -35,7 +36,7 @@ namespace
 const char* const kType = "urn:schemas-upnp-org:service:RenderingControl:1";
 const int kDevicePort = 28080;
 const int kControlPointPort = 28081;
-const int kSubscribers = 10;
+const int kSubscribers = 5;
 
 int EchoAction(const char*, const char* action, int argc, Arguments* argv)
 {
@@ -170,7 +171,7 @@ void BM_SoapActionsPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_SoapActionsPerSecond)->Threads(8)->UseRealTime();
 
-void BM_NotifyDeliveriesToTenSubscribers(benchmark::State& state)
+void BM_NotifyDeliveriesToFiveSubscribers(benchmark::State& state)
 {
     Stack& s = stack();
     if (!s.ready) {
@@ -197,6 +198,6 @@ void BM_NotifyDeliveriesToTenSubscribers(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * batch * kSubscribers);
 }
-BENCHMARK(BM_NotifyDeliveriesToTenSubscribers)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotifyDeliveriesToFiveSubscribers)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
