@@ -399,7 +399,7 @@ TEST_F(DlnaJniControlPointNetTest, SnapshotLimitTextsStatesAndTheOfflineMask)
     PirlCP& holder = PirlBridge().holder;
     const char name[] = "<b>Tom & \"Jerry\"</b> \xF0\x9F\x8E\xB5 \xFF";
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         VaskMutexGuard guard(*GetDeviceListMutex());
         for (int i = 0; i < 130; ++i) {
             std::string udn = "uuid:record-" + std::to_string(i);
@@ -524,7 +524,7 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
 
     PirlCP& holder = PirlBridge().holder;
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         VaskMutexGuard guard(*GetDeviceListMutex());
         EXPECT_NE(GetUpnpCpService_NoLock(udn.c_str(), "urn:schemas-upnp-org:service:SwitchPower", 0),
                   nullptr);
@@ -535,7 +535,7 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
     }
     // A subscription on the holder's objects, as dlnaSubscribe makes it; the stop deletes it.
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         CclGenaSubscriptionBuilder builder(udn.c_str(), "urn:schemas-upnp-org:service:SwitchPower", 1,
                                            "/pirl/gena");
         CclGenaSubscription* sub = builder.CreateGenaSubscription(*holder.GetControlPoint());

@@ -1,0 +1,453 @@
+// What devices on the far end of veth pairs see of the control-point natives in a real VM:
+// the X-AV headers of its searches and description fetches, the interfaces it searches on,
+// the search targets and MX of the refresh natives and of the mode-7 control point, the GENA
+// callback port, and how devices whose SCPDs fail are listed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PirlBridge.h"
+#include "PirlCpLookup.h"
+#include "PirlJniLoad.h"
+#include "PirlTestJvm.h"
+#include "PirlTestWait.h"
+#include "PirlVethPeer.h"
+#include "PirlWireDevice.h"
+#include "UpnpCpService.h"
+#include "upnpCpStateManager.h"
+
+extern "C" {
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(JNIEnv*, jclass, jobject, jint);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(JNIEnv*, jclass);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(JNIEnv*, jclass, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(JNIEnv*, jclass, jint, jint);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvClientInfo(JNIEnv*, jclass, jstring, jstring, jstring, jstring,
+                                                          jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvPhysicalUnitInfo(JNIEnv*, jclass, jstring, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(JNIEnv*, jclass, jobject);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(JNIEnv*, jclass, jobject, jint, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(JNIEnv*, jclass, jobject, jint, jstring);
+}
+
+namespace
+{
+
+using pirlwire::HeaderOf;
+using pirlwire::Heard;
+using pirlwire::WireDevice;
+
+const char kCallbackClass[] = "com/tavo/pirl/dlna/RecordingDeviceListCallback";
+const char kMediaServer1[] = "urn:schemas-upnp-org:device:MediaServer:1";
+const char kCds[] = "urn:schemas-upnp-org:service:ContentDirectory";
+const char kCms1[] = "urn:schemas-upnp-org:service:ConnectionManager:1";
+
+// Four pairs, made before the VM exists (a pair's namespace is held by a forked child); the
+// last two are enabled by one test only.
+PirlVethPeer* g_peers[4] = {nullptr, nullptr, nullptr, nullptr};
+
+class PeerEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        if (!PirlInPrivateNetns()) {
+            return;
+        }
+        for (int i = 0; i < 4; ++i) {
+            g_peers[i] = new PirlVethPeer(6 + i);
+            if (!g_peers[i]->Up()) {
+                delete g_peers[i];
+                g_peers[i] = nullptr;
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (PirlVethPeer*& peer : g_peers) {
+            delete peer;
+            peer = nullptr;
+        }
+    }
+};
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
+
+// Every SSDP datagram that reaches the group on a peer's end, recorded on a thread that
+// lives in the peer's namespace.
+class PeerEar
+{
+  public:
+    explicit PeerEar(PirlVethPeer& peer) : m_peer(peer)
+    {
+        std::atomic<int> opened{0};
+        m_thread = std::thread([this, &opened] {
+            bool ok = m_peer.EnterPeer() && m_ear.Open(m_peer.PeerAddr());
+            opened.store(ok ? 1 : -1);
+            while (ok && !m_stop.load()) {
+                Heard heard;
+                if (m_ear.Receive(20, &heard)) {
+                    std::lock_guard<std::mutex> guard(m_mutex);
+                    m_heard.push_back(heard);
+                }
+            }
+        });
+        PirlWaitUntil([&] { return opened.load() != 0; }, 5000);
+        m_open = opened.load() == 1;
+    }
+    ~PeerEar()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    bool IsOpen() const { return m_open; }
+    std::vector<Heard> Heard_() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_heard;
+    }
+    // The M-SEARCHes heard so far whose ST is target ("" any).
+    std::vector<Heard> Searches(const std::string& target = "") const
+    {
+        std::vector<Heard> out;
+        for (const Heard& h : Heard_()) {
+            if (h.text.compare(0, 8, "M-SEARCH") == 0 &&
+                (target.empty() || HeaderOf(h.text, "ST") == target)) {
+                out.push_back(h);
+            }
+        }
+        return out;
+    }
+    bool WaitForSearch(const std::string& target, size_t count, int timeoutMs) const
+    {
+        return PirlWaitUntil([&] { return Searches(target).size() >= count; }, timeoutMs, 5);
+    }
+
+  private:
+    PirlVethPeer& m_peer;
+    pirlwire::SsdpEar m_ear;
+    std::atomic<bool> m_stop{false};
+    bool m_open = false;
+    mutable std::mutex m_mutex;
+    std::vector<Heard> m_heard;
+    std::thread m_thread;
+};
+
+class DlnaJniWireNetTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        PIRL_REQUIRE_PRIVATE_NETNS();
+        ASSERT_NE(g_peers[0], nullptr);
+        ASSERT_NE(g_peers[1], nullptr);
+        ASSERT_NE(g_peers[2], nullptr);
+        ASSERT_NE(g_peers[3], nullptr);
+        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+        ASSERT_NE(vm, nullptr);
+        if (gVM == nullptr) {
+            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
+        }
+        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
+        ASSERT_NE(env, nullptr);
+        ASSERT_EQ(env->PushLocalFrame(256), 0);
+        SetInterfaces(g_peers[0]->LocalIf());
+        Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 0, 0);
+    }
+    void TearDown() override
+    {
+        if (env == nullptr) {
+            return;
+        }
+        EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+        EXPECT_FALSE(env->ExceptionCheck());
+        env->PopLocalFrame(nullptr);
+    }
+
+    jstring Str(const char* text) { return text != nullptr ? env->NewStringUTF(text) : nullptr; }
+    jobject Callback()
+    {
+        jclass cls = env->FindClass(kCallbackClass);
+        jobject object = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
+        env->DeleteLocalRef(cls);
+        return object;
+    }
+    void SetInterfaces(const std::string& names)
+    {
+        ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(names.c_str())), 0);
+    }
+    int Start(int mode) { return Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(env, nullptr, nullptr, mode); }
+    // The state and error of a device in the callback's last snapshot; state 0 when absent.
+    std::pair<int, int> StateOf(jobject callback, const std::string& udn)
+    {
+        jclass cls = env->GetObjectClass(callback);
+        jobjectArray udns = static_cast<jobjectArray>(
+            env->GetObjectField(callback, env->GetFieldID(cls, "udns", "[Ljava/lang/String;")));
+        jintArray states =
+            static_cast<jintArray>(env->GetObjectField(callback, env->GetFieldID(cls, "states", "[I")));
+        jintArray errors =
+            static_cast<jintArray>(env->GetObjectField(callback, env->GetFieldID(cls, "errors", "[I")));
+        env->DeleteLocalRef(cls);
+        std::pair<int, int> found(0, 0);
+        for (jsize i = 0; udns != nullptr && i < env->GetArrayLength(udns); ++i) {
+            jstring s = static_cast<jstring>(env->GetObjectArrayElement(udns, i));
+            const char* chars = env->GetStringUTFChars(s, nullptr);
+            bool match = udn == chars;
+            env->ReleaseStringUTFChars(s, chars);
+            env->DeleteLocalRef(s);
+            if (match) {
+                jint state = 0, error = 0;
+                env->GetIntArrayRegion(states, i, 1, &state);
+                env->GetIntArrayRegion(errors, i, 1, &error);
+                found = {state, error};
+            }
+        }
+        return found;
+    }
+    // Pulls snapshots through the pump (which sends no search) until pred holds for one.
+    bool PumpUntil(jobject callback, const std::function<bool()>& pred, int timeoutMs)
+    {
+        const int64_t end = PirlNowMs() + timeoutMs;
+        std::atomic<bool> done{false};
+        // The pump blocks until the list changes: a stop from the watchdog frees it at the end.
+        std::thread watchdog([&] {
+            while (!done.load() && PirlNowMs() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!done.load()) {
+                PirlUpdateDeviceSignal().WakeAll();
+            }
+        });
+        bool held = false;
+        while (!held && PirlNowMs() < end) {
+            env->PushLocalFrame(32);
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(env, nullptr, callback);
+            held = pred();
+            env->PopLocalFrame(nullptr);
+        }
+        done.store(true);
+        watchdog.join();
+        return held;
+    }
+    // A device in the first peer's namespace.
+    std::unique_ptr<WireDevice> Device(int port, const std::string& udn, const std::string& type,
+                                       std::vector<WireDevice::Service> services)
+    {
+        PirlVethPeer* peer = g_peers[0];
+        std::unique_ptr<WireDevice> device(
+            new WireDevice(peer->PeerAddr(), port, udn, type, std::move(services)));
+        EXPECT_TRUE(device->Start([peer] { return peer->EnterPeer(); }));
+        return device;
+    }
+
+    JNIEnv* env = nullptr;
+};
+
+// The stored X-AV values reach the searches and the description fetches; a later null hn
+// keeps the one set before, empty fields take the defaults.
+TEST_F(DlnaJniWireNetTest, ClientAndPhysicalUnitInfoOnSearchesAndFetches)
+{
+    std::unique_ptr<WireDevice> device =
+        Device(49300, "uuid:wire-info", kMediaServer1, {{std::string(kCds) + ":1", WireDevice::kScpd}});
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvClientInfo(env, nullptr, Str("1.0"), Str("kitchen"),
+                                                                   Str("Co"), Str("M"), Str("3")),
+              0);
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvClientInfo(env, nullptr, Str(""), nullptr, Str(""),
+                                                                   Str(""), Str("")),
+              0);
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvPhysicalUnitInfo(env, nullptr, Str("Living \"room\""),
+                                                                         Str("Shelf")),
+              0);
+    ASSERT_EQ(Start(1), 0);
+    const char clientInfo[] =
+        "av=5.0; hn=\"kitchen\"; cn=\"Tavo Corporation\"; mn=\"Pirl_SampleCP\"; mv=\"2.8\";";
+    const char physical[] = "pa=\"Living \\\"room\\\"\"; pl=U2hlbGY=;";
+    ASSERT_TRUE(PirlWaitUntil([&] { return !device->Searches().empty(); }, 10000));
+    const Heard search = device->Searches().front();
+    EXPECT_EQ(HeaderOf(search.text, "X-AV-Client-Info"), clientInfo) << search.text;
+    EXPECT_EQ(HeaderOf(search.text, "X-AV-Physical-Unit-Info"), physical) << search.text;
+    EXPECT_EQ(HeaderOf(search.text, "ST"), kMediaServer1);
+
+    // The description and SCPD fetches of the answering server carry them too.
+    ASSERT_TRUE(PirlWaitUntil([&] { return device->Requests().size() >= 2; }, 15000)) << device->ScpdReport();
+    for (const Heard& request : device->Requests()) {
+        SCOPED_TRACE(request.text.substr(0, request.text.find("\r\n")));
+        EXPECT_EQ(HeaderOf(request.text, "X-AV-Client-Info"), clientInfo);
+        EXPECT_EQ(HeaderOf(request.text, "X-AV-Physical-Unit-Info"), physical);
+    }
+}
+
+// The refresh native searches with its default target and the given MX, and reports the list
+// as it is at once, whatever the answers.
+TEST_F(DlnaJniWireNetTest, RefreshDmsListSearchesMediaServersWithTheGivenMx)
+{
+    PeerEar ear(*g_peers[0]);
+    ASSERT_TRUE(ear.IsOpen());
+    ASSERT_EQ(Start(4), 0);
+    ASSERT_TRUE(ear.WaitForSearch("ssdp:all", 1, 10000)); // the start's own search
+    jobject callback = Callback();
+    const int64_t before = PirlNowMs();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 3, nullptr), 42);
+    EXPECT_LT(PirlNowMs() - before, 1000); // not the MX of the search
+    ASSERT_TRUE(ear.WaitForSearch(kMediaServer1, 1, 10000));
+    const Heard search = ear.Searches(kMediaServer1).front();
+    EXPECT_EQ(HeaderOf(search.text, "MX"), "3");
+    EXPECT_EQ(HeaderOf(search.text, "MAN"), "\"ssdp:discover\"");
+    EXPECT_EQ(search.from.substr(0, search.from.find(':')), g_peers[0]->LocalAddr());
+}
+
+// No interface: the control point starts and refreshes, and no SSDP leaves on any link.
+TEST_F(DlnaJniWireNetTest, NoInterfaceSendsNoSsdp)
+{
+    PeerEar first(*g_peers[0]);
+    PeerEar second(*g_peers[1]);
+    ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+    SetInterfaces("");
+    ASSERT_EQ(Start(3), 0);
+    jobject callback = Callback();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(env, nullptr, callback, 1, nullptr), 42);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr), 42);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(first.Heard_().empty());
+    EXPECT_TRUE(second.Heard_().empty());
+}
+
+// Two names are enabled in the order given (the reverse of the links' own order here), and
+// the control point searches on both links, each from its own address.
+TEST_F(DlnaJniWireNetTest, TwoInterfacesAreEnabledInTheirOrder)
+{
+    PirlVethPeer& first = *g_peers[3];
+    PirlVethPeer& second = *g_peers[2];
+    ASSERT_EQ(Start(3), 0);
+    PeerEar firstEar(first);
+    PeerEar secondEar(second);
+    ASSERT_TRUE(firstEar.IsOpen() && secondEar.IsOpen());
+    SetInterfaces(first.LocalIf() + "," + second.LocalIf());
+    ASSERT_TRUE(firstEar.WaitForSearch("ssdp:all", 1, 10000));
+    ASSERT_TRUE(secondEar.WaitForSearch("ssdp:all", 1, 10000));
+    const Heard a = firstEar.Searches().front();
+    const Heard b = secondEar.Searches().front();
+    EXPECT_EQ(a.from.substr(0, a.from.find(':')), first.LocalAddr());
+    EXPECT_EQ(b.from.substr(0, b.from.find(':')), second.LocalAddr());
+    // The discovery daemon's enabled interfaces, in the order they were first enabled; the
+    // earlier tests' link was disabled by the call.
+    upnpCpStateManager* manager = upnpCpStateManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    std::vector<std::string> enabled;
+    for (int i = 0; i < manager->GetNwIfCount(); ++i) {
+        std::unique_ptr<char[]> name(manager->GetNwIfName(i));
+        if (name) {
+            enabled.push_back(name.get());
+        }
+    }
+    EXPECT_EQ(enabled, (std::vector<std::string>{first.LocalIf(), second.LocalIf()}));
+}
+
+// The event port set before a start is where the GENA callback server listens after it.
+TEST_F(DlnaJniWireNetTest, EventPortTakesEffectAtTheNextStart)
+{
+    auto accepts = [](int port) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to = pirlwire::Ipv4(g_peers[0]->LocalAddr(), port);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        close(fd);
+        return ok;
+    };
+    Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 40711, 0);
+    ASSERT_EQ(Start(1), 0);
+    EXPECT_TRUE(PirlWaitUntil([&] { return accepts(40711); }, 5000));
+    Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 40712, 0);
+    EXPECT_TRUE(accepts(40711)); // kept until the next start
+    EXPECT_FALSE(accepts(40712));
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+    ASSERT_EQ(Start(1), 0);
+    EXPECT_TRUE(PirlWaitUntil([&] { return accepts(40712); }, 5000));
+    EXPECT_FALSE(accepts(40711));
+}
+
+// The mode-7 control point searches everything when its interface comes up, and a server that
+// announced itself before it started is found by that search alone; its ContentDirectory is
+// found by version 0 whether it is version 1 or 3 (a version asked for finds that or a later one).
+TEST_F(DlnaJniWireNetTest, ModeSevenSearchFindsServersAnnouncedBeforeTheStart)
+{
+    std::unique_ptr<WireDevice> v1 =
+        Device(49301, "uuid:wire-cds1", kMediaServer1,
+               {{std::string(kCds) + ":1", WireDevice::kScpd}, {kCms1, WireDevice::kScpd}});
+    std::unique_ptr<WireDevice> v3 =
+        Device(49302, "uuid:wire-cds3", kMediaServer1,
+               {{std::string(kCds) + ":3", WireDevice::kScpd}, {kCms1, WireDevice::kScpd}});
+    v1->SendAlive(); // heard by nobody
+    v3->SendAlive();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(Start(7), 0);
+    jobject callback = Callback();
+    ASSERT_TRUE(PumpUntil(
+        callback,
+        [&] { return StateOf(callback, v1->Udn()).first == 1 && StateOf(callback, v3->Udn()).first == 1; },
+        20000))
+        << "version 1: " << v1->ScpdReport() << " version 3: " << v3->ScpdReport();
+    for (WireDevice* device : {v1.get(), v3.get()}) {
+        const std::vector<Heard> searches = device->Searches();
+        ASSERT_EQ(searches.size(), 1u); // the pump searches nothing
+        EXPECT_EQ(HeaderOf(searches[0].text, "ST"), "ssdp:all");
+    }
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+    VaskMutexGuard guard(*GetDeviceListMutex());
+    struct Case {
+        const char* udn;
+        int version;
+    };
+    const Case cases[] = {{"uuid:wire-cds1", 1}, {"uuid:wire-cds3", 3}};
+    for (const Case& c : cases) {
+        UpnpCpService* service = GetUpnpCpService_NoLock(c.udn, kCds, 0);
+        ASSERT_NE(service, nullptr) << c.udn;
+        EXPECT_EQ(std::string(service->GetServiceType()),
+                  std::string(kCds) + ":" + std::to_string(c.version));
+        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version), service);
+        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, 1), service);
+        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version + 1), nullptr);
+    }
+}
+
+// A server one of whose SCPDs is missing or broken is listed in error, never active.
+TEST_F(DlnaJniWireNetTest, ServerWithAFailingScpdIsListedInError)
+{
+    std::unique_ptr<WireDevice> missing =
+        Device(49303, "uuid:wire-404", kMediaServer1,
+               {{std::string(kCds) + ":1", WireDevice::kScpd}, {kCms1, WireDevice::kMissing}});
+    std::unique_ptr<WireDevice> broken =
+        Device(49304, "uuid:wire-broken", kMediaServer1,
+               {{std::string(kCds) + ":1", WireDevice::kBroken}, {kCms1, WireDevice::kScpd}});
+    ASSERT_EQ(Start(1), 0);
+    jobject callback = Callback();
+    bool everActive = false;
+    ASSERT_TRUE(PumpUntil(
+        callback,
+        [&] {
+            everActive = everActive || StateOf(callback, missing->Udn()).first == 1 ||
+                         StateOf(callback, broken->Udn()).first == 1;
+            return StateOf(callback, missing->Udn()).first == 4 &&
+                   StateOf(callback, broken->Udn()).first == 4;
+        },
+        20000))
+        << "missing: " << missing->ScpdReport() << " broken: " << broken->ScpdReport();
+    EXPECT_FALSE(everActive);
+    EXPECT_EQ(StateOf(callback, missing->Udn()).second, 0);
+    EXPECT_EQ(StateOf(callback, broken->Udn()).second, 0);
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+    VaskMutexGuard guard(*GetDeviceListMutex());
+    EXPECT_EQ(GetUpnpCpService_NoLock("uuid:wire-404", kCds, 0), nullptr); // no tree
+}
+
+} // namespace
