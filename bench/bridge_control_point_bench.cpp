@@ -164,7 +164,7 @@ void BM_GenaEventsToJava(benchmark::State& state)
     JNIEnv* env = s.env;
     pirlwire::WireDevice device("127.0.0.1", 49400, "uuid:bench-switch",
                                 "urn:schemas-upnp-org:device:BinaryLight:1",
-                                {{std::string(kSwitchPower) + ":1", pirlwire::WireDevice::kScpd}});
+                                {std::string(kSwitchPower) + ":1"});
     if (!device.Start()) {
         state.SkipWithError("the device did not start");
         return;

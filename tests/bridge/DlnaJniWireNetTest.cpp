@@ -1,7 +1,8 @@
 // What devices on the far end of veth pairs see of the control-point natives in a real VM:
 // the X-AV headers of its searches and description fetches, the interfaces it searches on,
 // the search targets and MX of the refresh natives and of the mode-7 control point, the GENA
-// callback port, and how devices whose SCPDs fail are listed.
+// callback port, and how hosted devices (the test host program, one process each) whose SCPDs
+// fail are listed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include "PirlBridge.h"
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
+#include "PirlTestHostProcess.h"
 #include "PirlTestJvm.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -52,7 +54,6 @@ using pirlwire::WireDevice;
 const char kCallbackClass[] = "com/tavo/pirl/dlna/RecordingDeviceListCallback";
 const char kMediaServer1[] = "urn:schemas-upnp-org:device:MediaServer:1";
 const char kCds[] = "urn:schemas-upnp-org:service:ContentDirectory";
-const char kCms1[] = "urn:schemas-upnp-org:service:ConnectionManager:1";
 
 // Four pairs, made before the VM exists (a pair's namespace is held by a forked child); the
 // last two are enabled by one test only.
@@ -240,13 +241,36 @@ class DlnaJniWireNetTest : public ::testing::Test
         watchdog.join();
         return held;
     }
+    // A hosted device in the first peer's namespace, a process of its own.
+    bool Host(PirlTestHostProcess& host, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--ip", g_peers[0]->PeerAddr()});
+        return host.Start(*g_peers[0],
+                          std::string(
+#ifdef PIRL_TEST_EMULATOR
+                              PIRL_TEST_EMULATOR " "
+#endif
+                              ) +
+                              PIRL_AV_TEST_HOST,
+                          args);
+    }
+    // NOTIFYs of the device heard on the peer's link.
+    static int Notifies(const std::string& udn, const PeerEar& ear)
+    {
+        int n = 0;
+        for (const Heard& h : ear.Heard_()) {
+            n += h.text.compare(0, 6, "NOTIFY") == 0 &&
+                 HeaderOf(h.text, "USN").compare(0, udn.size(), udn) == 0;
+        }
+        return n;
+    }
     // A device in the first peer's namespace.
     std::unique_ptr<WireDevice> Device(int port, const std::string& udn, const std::string& type,
-                                       std::vector<WireDevice::Service> services)
+                                       std::vector<std::string> serviceTypes)
     {
         PirlVethPeer* peer = g_peers[0];
         std::unique_ptr<WireDevice> device(
-            new WireDevice(peer->PeerAddr(), port, udn, type, std::move(services)));
+            new WireDevice(peer->PeerAddr(), port, udn, type, std::move(serviceTypes)));
         EXPECT_TRUE(device->Start([peer] { return peer->EnterPeer(); }));
         return device;
     }
@@ -259,7 +283,7 @@ class DlnaJniWireNetTest : public ::testing::Test
 TEST_F(DlnaJniWireNetTest, ClientAndPhysicalUnitInfoOnSearchesAndFetches)
 {
     std::unique_ptr<WireDevice> device =
-        Device(49300, "uuid:wire-info", kMediaServer1, {{std::string(kCds) + ":1", WireDevice::kScpd}});
+        Device(49300, "uuid:wire-info", kMediaServer1, {std::string(kCds) + ":1"});
     ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvClientInfo(env, nullptr, Str("1.0"), Str("kitchen"),
                                                                    Str("Co"), Str("M"), Str("3")),
               0);
@@ -280,7 +304,8 @@ TEST_F(DlnaJniWireNetTest, ClientAndPhysicalUnitInfoOnSearchesAndFetches)
     EXPECT_EQ(HeaderOf(search.text, "ST"), kMediaServer1);
 
     // The description and SCPD fetches of the answering server carry them too.
-    ASSERT_TRUE(PirlWaitUntil([&] { return device->Requests().size() >= 2; }, 15000)) << device->ScpdReport();
+    ASSERT_TRUE(PirlWaitUntil([&] { return device->Requests().size() >= 2; }, 15000))
+        << "no description and SCPD fetch";
     for (const Heard& request : device->Requests()) {
         SCOPED_TRACE(request.text.substr(0, request.text.find("\r\n")));
         EXPECT_EQ(HeaderOf(request.text, "X-AV-Client-Info"), clientInfo);
@@ -376,78 +401,95 @@ TEST_F(DlnaJniWireNetTest, EventPortTakesEffectAtTheNextStart)
     EXPECT_FALSE(accepts(40711));
 }
 
-// The mode-7 control point searches everything when its interface comes up, and a server that
-// announced itself before it started is found by that search alone; its ContentDirectory is
-// found by version 0 whether it is version 1 or 3 (a version asked for finds that or a later one).
+// The mode-7 control point searches everything when its interface comes up, and a server whose
+// start-up NOTIFYs went out before it started is found by that search alone; its
+// ContentDirectory is found by version 0 whether it is version 1 or 3 (a version asked for finds
+// that one or a later one). Re-enabling the interface searches everything again.
 TEST_F(DlnaJniWireNetTest, ModeSevenSearchFindsServersAnnouncedBeforeTheStart)
 {
-    std::unique_ptr<WireDevice> v1 =
-        Device(49301, "uuid:wire-cds1", kMediaServer1,
-               {{std::string(kCds) + ":1", WireDevice::kScpd}, {kCms1, WireDevice::kScpd}});
-    std::unique_ptr<WireDevice> v3 =
-        Device(49302, "uuid:wire-cds3", kMediaServer1,
-               {{std::string(kCds) + ":3", WireDevice::kScpd}, {kCms1, WireDevice::kScpd}});
-    v1->SendAlive(); // heard by nobody
-    v3->SendAlive();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PeerEar ear(*g_peers[0]);
+    ASSERT_TRUE(ear.IsOpen());
+    PirlTestHostProcess v1, v3;
+    ASSERT_TRUE(
+        Host(v1, {"--port", "49201", "--device", "server", "--cds-version", "1", "--udn", "uuid:host-cds1"}));
+    ASSERT_TRUE(
+        Host(v3, {"--port", "49202", "--device", "server", "--cds-version", "3", "--udn", "uuid:host-cds3"}));
+    ASSERT_TRUE(PirlWaitUntil(
+        [&] { return Notifies("uuid:host-cds1", ear) > 0 && Notifies("uuid:host-cds3", ear) > 0; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the start-up burst is over
+    const int announced = Notifies("uuid:host-cds1", ear) + Notifies("uuid:host-cds3", ear);
     ASSERT_EQ(Start(7), 0);
+    ASSERT_TRUE(ear.WaitForSearch("ssdp:all", 1, 10000));
     jobject callback = Callback();
     ASSERT_TRUE(PumpUntil(
         callback,
-        [&] { return StateOf(callback, v1->Udn()).first == 1 && StateOf(callback, v3->Udn()).first == 1; },
+        [&] {
+            return StateOf(callback, "uuid:host-cds1").first == 1 &&
+                   StateOf(callback, "uuid:host-cds3").first == 1;
+        },
         20000))
-        << "version 1: " << v1->ScpdReport() << " version 3: " << v3->ScpdReport();
-    for (WireDevice* device : {v1.get(), v3.get()}) {
-        const std::vector<Heard> searches = device->Searches();
-        ASSERT_EQ(searches.size(), 1u); // the pump searches nothing
-        EXPECT_EQ(HeaderOf(searches[0].text, "ST"), "ssdp:all");
+        << "the servers (ContentDirectory and ConnectionManager SCPDs) never became active";
+    EXPECT_EQ(Notifies("uuid:host-cds1", ear) + Notifies("uuid:host-cds3", ear), announced); // none since
+    EXPECT_EQ(ear.Searches().size(), ear.Searches("ssdp:all").size());
+    {
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        VaskMutexGuard guard(*GetDeviceListMutex());
+        struct Case {
+            const char* udn;
+            int version;
+        };
+        const Case cases[] = {{"uuid:host-cds1", 1}, {"uuid:host-cds3", 3}};
+        for (const Case& c : cases) {
+            UpnpCpService* service = GetUpnpCpService_NoLock(c.udn, kCds, 0);
+            ASSERT_NE(service, nullptr) << c.udn;
+            EXPECT_EQ(std::string(service->GetServiceType()),
+                      std::string(kCds) + ":" + std::to_string(c.version));
+            EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version), service);
+            EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, 1), service);
+            EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version + 1), nullptr);
+        }
     }
-    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
-    VaskMutexGuard guard(*GetDeviceListMutex());
-    struct Case {
-        const char* udn;
-        int version;
-    };
-    const Case cases[] = {{"uuid:wire-cds1", 1}, {"uuid:wire-cds3", 3}};
-    for (const Case& c : cases) {
-        UpnpCpService* service = GetUpnpCpService_NoLock(c.udn, kCds, 0);
-        ASSERT_NE(service, nullptr) << c.udn;
-        EXPECT_EQ(std::string(service->GetServiceType()),
-                  std::string(kCds) + ":" + std::to_string(c.version));
-        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version), service);
-        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, 1), service);
-        EXPECT_EQ(GetUpnpCpService_NoLock(c.udn, kCds, c.version + 1), nullptr);
-    }
+    const size_t searches = ear.Searches("ssdp:all").size();
+    SetInterfaces(g_peers[0]->LocalIf());
+    EXPECT_TRUE(ear.WaitForSearch("ssdp:all", searches + 1, 10000));
+    EXPECT_EQ(ear.Searches().size(), ear.Searches("ssdp:all").size());
 }
 
-// A server one of whose SCPDs is missing or broken is listed in error, never active.
+// A server one of whose SCPDs is missing or broken is listed in error with the mapped code
+// (0: neither failure has a code of its own), never active, and without a device tree.
 TEST_F(DlnaJniWireNetTest, ServerWithAFailingScpdIsListedInError)
 {
-    std::unique_ptr<WireDevice> missing =
-        Device(49303, "uuid:wire-404", kMediaServer1,
-               {{std::string(kCds) + ":1", WireDevice::kScpd}, {kCms1, WireDevice::kMissing}});
-    std::unique_ptr<WireDevice> broken =
-        Device(49304, "uuid:wire-broken", kMediaServer1,
-               {{std::string(kCds) + ":1", WireDevice::kBroken}, {kCms1, WireDevice::kScpd}});
+    PirlTestHostProcess missing, broken;
+    ASSERT_TRUE(Host(
+        missing, {"--port", "49203", "--device", "server", "--udn", "uuid:host-404", "--scpd-404", "cms"}));
+    ASSERT_TRUE(Host(broken, {"--port", "49204", "--device", "server", "--udn", "uuid:host-broken",
+                              "--scpd-malformed", "cds"}));
     ASSERT_EQ(Start(1), 0);
     jobject callback = Callback();
     bool everActive = false;
     ASSERT_TRUE(PumpUntil(
         callback,
         [&] {
-            everActive = everActive || StateOf(callback, missing->Udn()).first == 1 ||
-                         StateOf(callback, broken->Udn()).first == 1;
-            return StateOf(callback, missing->Udn()).first == 4 &&
-                   StateOf(callback, broken->Udn()).first == 4;
+            everActive = everActive || StateOf(callback, "uuid:host-404").first == 1 ||
+                         StateOf(callback, "uuid:host-broken").first == 1;
+            return StateOf(callback, "uuid:host-404").first == 4 &&
+                   StateOf(callback, "uuid:host-broken").first == 4;
         },
         20000))
-        << "missing: " << missing->ScpdReport() << " broken: " << broken->ScpdReport();
+        << "expected state 4 for the server whose ConnectionManager SCPD is missing and the one whose "
+           "ContentDirectory SCPD is broken";
     EXPECT_FALSE(everActive);
-    EXPECT_EQ(StateOf(callback, missing->Udn()).second, 0);
-    EXPECT_EQ(StateOf(callback, broken->Udn()).second, 0);
+    EXPECT_EQ(StateOf(callback, "uuid:host-404").second, 0);
+    EXPECT_EQ(StateOf(callback, "uuid:host-broken").second, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    env->PushLocalFrame(32);
+    Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr);
+    EXPECT_EQ(StateOf(callback, "uuid:host-404").first, 4); // not purged by the offline mask
+    env->PopLocalFrame(nullptr);
     std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     VaskMutexGuard guard(*GetDeviceListMutex());
-    EXPECT_EQ(GetUpnpCpService_NoLock("uuid:wire-404", kCds, 0), nullptr); // no tree
+    EXPECT_EQ(GetUpnpCpService_NoLock("uuid:host-404", kCds, 0), nullptr);
+    EXPECT_EQ(GetUpnpCpService_NoLock("uuid:host-broken", kCds, 0), nullptr);
 }
 
 } // namespace
