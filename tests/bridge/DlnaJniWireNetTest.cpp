@@ -5,6 +5,7 @@
 // fail are listed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CclDevice.h"
+#include "CclDeviceList.h"
+#include "CclNacEntryImpl.h"
+#include "CclNacImpl.h"
 #include "PirlBridge.h"
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
@@ -42,6 +47,9 @@ jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetXAvPhysicalUnitInfo(JNIEnv*, jclass,
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(JNIEnv*, jclass, jobject);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(JNIEnv*, jclass, jobject, jint, jstring);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(JNIEnv*, jclass, jobject, jint, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDmrList(JNIEnv*, jclass, jobject, jint, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDeviceList(JNIEnv*, jclass, jobject, jint, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(JNIEnv*, jclass, jstring, jstring);
 }
 
 namespace
@@ -253,6 +261,24 @@ class DlnaJniWireNetTest : public ::testing::Test
                               ) +
                               PIRL_AV_TEST_HOST,
                           args);
+    }
+    // Entries of the holder's access table.
+    int TableSize()
+    {
+        struct Counter : CclNacVisitor {
+            bool Visit(VaskString const&, CclNacEntry const&, VaskNacState) override
+            {
+                ++n;
+                return true;
+            }
+            int n = 0;
+        } counter;
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        CclNacImpl* nac = PirlBridge().holder.GetNac();
+        if (nac != nullptr) {
+            nac->AcceptVisitor(counter);
+        }
+        return counter.n;
     }
     // NOTIFYs of the device heard on the peer's link.
     static int Notifies(const std::string& udn, const PeerEar& ear)
@@ -490,6 +516,110 @@ TEST_F(DlnaJniWireNetTest, ServerWithAFailingScpdIsListedInError)
     VaskMutexGuard guard(*GetDeviceListMutex());
     EXPECT_EQ(GetUpnpCpService_NoLock("uuid:host-404", kCds, 0), nullptr);
     EXPECT_EQ(GetUpnpCpService_NoLock("uuid:host-broken", kCds, 0), nullptr);
+}
+
+// A hosted server's friendly name with markup and emoji arrives intact through the pump;
+// after its byebye the unmasked list reports it inactive (2) instead of dropping it.
+TEST_F(DlnaJniWireNetTest, HostedNameArrivesIntactAndAByebyeShowsUnmasked)
+{
+    const char name[] = "<b>Tom & \"Jerry\"</b> \xF0\x9F\x8E\xB5";
+    PirlTestHostProcess host;
+    ASSERT_TRUE(Host(
+        host, {"--port", "49205", "--device", "server", "--udn", "uuid:host-name", "--friendly-name", name}));
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("UNMASK_OFFLINE_DEVICE")),
+              0);
+    ASSERT_EQ(Start(1), 0);
+    jobject callback = Callback();
+    ASSERT_TRUE(PumpUntil(
+        callback, [&] { return StateOf(callback, "uuid:host-name").first == 1; }, 20000))
+        << "the server (ContentDirectory and ConnectionManager SCPDs) never became active";
+    jclass cls = env->GetObjectClass(callback);
+    jstring got = static_cast<jstring>(env->CallObjectMethod(
+        callback, env->GetMethodID(cls, "nameOf", "(Ljava/lang/String;)Ljava/lang/String;"),
+        Str("uuid:host-name")));
+    ASSERT_FALSE(env->ExceptionCheck());
+    ASSERT_NE(got, nullptr);
+    const jchar* chars = env->GetStringChars(got, nullptr);
+    std::u16string text(reinterpret_cast<const char16_t*>(chars), env->GetStringLength(got));
+    env->ReleaseStringChars(got, chars);
+    EXPECT_EQ(text, u"<b>Tom & \"Jerry\"</b> \U0001F3B5");
+    EXPECT_EQ(host.Stop(), 0); // byebye
+    EXPECT_TRUE(PumpUntil(
+        callback, [&] { return StateOf(callback, "uuid:host-name").first == 2; }, 10000));
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("MASK_OFFLINE_DEVICE")),
+              0);
+}
+
+// Clearing renderers keeps the servers and the renderers not yet fetched (no device type); the
+// whole clear empties a full list and a full access table and still reports.
+TEST_F(DlnaJniWireNetTest, ClearAndRefreshKeepsWhatItMustAndEmptiesAFullTable)
+{
+    PirlTestHostProcess server, renderer;
+    ASSERT_TRUE(Host(server, {"--port", "49206", "--device", "server", "--udn", "uuid:host-dms"}));
+    ASSERT_TRUE(Host(renderer, {"--port", "49207", "--device", "renderer", "--udn", "uuid:host-dmr"}));
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("UNMASK_OFFLINE_DEVICE")),
+              0);
+    ASSERT_EQ(Start(3), 0);
+    jobject callback = Callback();
+    ASSERT_TRUE(PumpUntil(
+        callback,
+        [&] {
+            return StateOf(callback, "uuid:host-dms").first == 1 &&
+                   StateOf(callback, "uuid:host-dmr").first == 1;
+        },
+        20000))
+        << "the server or the renderer (AVTransport, RenderingControl, ConnectionManager SCPDs) never became "
+           "active";
+    PirlCP& holder = PirlBridge().holder;
+    {
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        VaskMutexGuard guard(*GetDeviceListMutex());
+        CclDevice* pending = new CclDevice("uuid:unfetched-renderer", "later", nullptr);
+        pending->SetDeviceState(CCL_DEVICE_STATE_INACTIVE);
+        ASSERT_TRUE(holder.GetDeviceList()->AddDevice(pending));
+    }
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDmrList(env, nullptr, callback, 1, nullptr),
+              42);
+    EXPECT_EQ(StateOf(callback, "uuid:host-dms").first, 1);
+    EXPECT_EQ(StateOf(callback, "uuid:unfetched-renderer").first, 2);
+    EXPECT_NE(StateOf(callback, "uuid:host-dmr").first, 1); // cleared; its search answer may be on its way
+
+    // A full access table (128 allowed, 64 pending) beside the hosted devices.
+    {
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        CclNacImpl* nac = holder.GetNac();
+        for (int i = 0; i < 192; ++i) {
+            const std::string udn = "uuid:table-" + std::to_string(i);
+            CclNacEntryImpl* entry = new CclNacEntryImpl();
+            entry->SetUDN(udn.c_str());
+            if (nac->AddEntry(VaskString(udn.c_str()), entry,
+                              i < 128 ? VASK_NAC_STATE_ALLOWED : VASK_NAC_STATE_PENDING) != 0) {
+                delete entry; // the two host entries took room already
+            }
+        }
+    }
+    {
+        // Each allowed entry got a record of its own.
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        VaskMutexGuard guard(*GetDeviceListMutex());
+        EXPECT_GE(holder.GetDeviceList()->Size(), 128);
+    }
+    EXPECT_EQ(TableSize(), 192);
+    EXPECT_EQ(
+        Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDeviceList(env, nullptr, callback, 1, nullptr),
+        42);
+    jclass cls = env->GetObjectClass(callback);
+    const int count = env->GetIntField(callback, env->GetFieldID(cls, "count", "I"));
+    EXPECT_LE(count, 2); // at most the hosted devices answering the new search
+    EXPECT_EQ(StateOf(callback, "uuid:table-0").first, 0);
+    EXPECT_EQ(StateOf(callback, "uuid:unfetched-renderer").first, 0);
+    EXPECT_LE(TableSize(), 2);
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetProperty(env, nullptr, Str("DEVICE_LISTUP_MODE"),
+                                                              Str("MASK_OFFLINE_DEVICE")),
+              0);
 }
 
 } // namespace
