@@ -548,6 +548,59 @@ TEST_F(VaskImsCoreNetTest, AddressGoesAndComesBackThenStopSaysByebye)
     EXPECT_EQ(nullptr, app->GetLauncher()->GetMediaServer());
 }
 
+// Rebuilds in a loop while a client browses and the database fires its change callbacks from
+// threads of its own; every rebuild comes back, and the last name is the one served.
+TEST_F(VaskImsCoreNetTest, RenamesInALoopWhileClientsAndDatabaseThreadsRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAs("Round 0"));
+    m_location = LocationOfFirstAlive();
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread browser([&] {
+        UpnpSimulSoapClient client;
+        if (client.Initialize(1) != VASK_OK) {
+            return;
+        }
+        UpnpArgument in[] = {{const_cast<char*>("ObjectID"), const_cast<char*>("0")},
+                             {const_cast<char*>("BrowseFlag"), const_cast<char*>("BrowseDirectChildren")},
+                             {const_cast<char*>("Filter"), const_cast<char*>("*")},
+                             {const_cast<char*>("StartingIndex"), const_cast<char*>("0")},
+                             {const_cast<char*>("RequestedCount"), const_cast<char*>("0")},
+                             {const_cast<char*>("SortCriteria"), const_cast<char*>("")}};
+        while (!stop) {
+            UpnpArgument* out = nullptr;
+            int outCount = 0, errorCode = 0;
+            const char* description = nullptr;
+            if (client.SendRequest(1, veth.LocalAddr().c_str(), kCorePort, kCdsControl, kCdsType, "Browse",
+                                   in, 6, &out, &outCount, &errorCode, &description) == 0) {
+                answered++;
+            }
+            client.FreeRequest(1, out, outCount, description);
+        }
+        client.Finalize();
+    });
+    std::thread updates([&] {
+        for (unsigned int id = 1; !stop; ++id) {
+            db.FireSystemUpdateId(id);
+            db.FirePInfoChanged();
+            PplThreadSleep(2);
+        }
+    });
+    const int rounds = 5;
+    for (int i = 1; i <= rounds; ++i) {
+        const int before = answered.load();
+        ASSERT_EQ(VASK_OK, app->GetInterface()->SetFriendlyName(("Round " + std::to_string(i)).c_str()));
+        ASSERT_TRUE(PirlWaitUntil([&] { return log.Count("started") >= size_t(i + 1); }, kWaitMs)) << Dump();
+        EXPECT_TRUE(PirlWaitUntil([&] { return answered.load() > before; }, kWaitMs)) << i;
+    }
+    stop = true;
+    browser.join();
+    updates.join();
+    EXPECT_EQ(size_t(rounds), log.Count("stopped"));
+    EXPECT_EQ(0u, log.Count("error 2004"));
+    EXPECT_NE(std::string::npos, Description().find("<friendlyName>Round 5</friendlyName>"));
+}
+
 TEST_F(VaskImsCoreNetTest, GupnpControlPointBrowsesTheRunningServer)
 {
     ASSERT_NO_FATAL_FAILURE(StartAs("Shelf"));
