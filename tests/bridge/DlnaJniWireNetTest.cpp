@@ -121,7 +121,7 @@ class PeerEar
         m_thread.join();
     }
     bool IsOpen() const { return m_open; }
-    std::vector<Heard> Heard_() const
+    std::vector<Heard> All() const
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         return m_heard;
@@ -130,7 +130,7 @@ class PeerEar
     std::vector<Heard> Searches(const std::string& target = "") const
     {
         std::vector<Heard> out;
-        for (const Heard& h : Heard_()) {
+        for (const Heard& h : All()) {
             if (h.text.compare(0, 8, "M-SEARCH") == 0 &&
                 (target.empty() || HeaderOf(h.text, "ST") == target)) {
                 out.push_back(h);
@@ -284,7 +284,7 @@ class DlnaJniWireNetTest : public ::testing::Test
     static int Notifies(const std::string& udn, const PeerEar& ear)
     {
         int n = 0;
-        for (const Heard& h : ear.Heard_()) {
+        for (const Heard& h : ear.All()) {
             n += h.text.compare(0, 6, "NOTIFY") == 0 &&
                  HeaderOf(h.text, "USN").compare(0, udn.size(), udn) == 0;
         }
@@ -370,8 +370,8 @@ TEST_F(DlnaJniWireNetTest, NoInterfaceSendsNoSsdp)
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(env, nullptr, callback, 1, nullptr), 42);
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr), 42);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(first.Heard_().empty());
-    EXPECT_TRUE(second.Heard_().empty());
+    EXPECT_TRUE(first.All().empty());
+    EXPECT_TRUE(second.All().empty());
 }
 
 // Two names are enabled in the order given (the reverse of the links' own order here), and
