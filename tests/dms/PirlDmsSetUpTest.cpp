@@ -23,6 +23,7 @@
 #include "MsDBManagerImpl.h"
 #include "ObjectList.h"
 #include "PirlAllocFailLoop.h"
+#include "PirlDmsBaseDir.h"
 #include "PirlDmsResult.h"
 #include "PirlFixedContainer.h"
 #include "ProtocolInfoList.h"
@@ -34,21 +35,7 @@ using namespace pirldms;
 namespace
 {
 
-const std::string kBase = PIRL_TEST_FIXTURES_DIR "/dms-base";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+const std::string kBase = PirlDmsBaseDir::Fixture();
 
 int OpenDescriptors()
 {
@@ -62,27 +49,6 @@ int OpenDescriptors()
     }
     return n;
 }
-
-// A base directory of its own: the fixture's five files, with some replaced.
-struct BaseDir {
-    std::string path;
-    explicit BaseDir(const std::map<std::string, std::string>& replaced = {})
-    {
-        char tmpl[] = "/tmp/pirl-dms-setup-XXXXXX";
-        path = mkdtemp(tmpl);
-        for (const char* name :
-             {"container.txt", "SystemUpdateID.txt", "ProtocolInfoList.txt", "SearchCapabilities.txt",
-              "SortCapabilities.txt", "ContentDirectorySCPD.xml"}) {
-            auto it = replaced.find(name);
-            WriteFile(path + "/" + name, it != replaced.end() ? it->second : ReadFile(kBase + "/" + name));
-        }
-    }
-    ~BaseDir()
-    {
-        std::string command = "rm -rf '" + path + "'";
-        (void)system(command.c_str());
-    }
-};
 
 // What Read gave, freed at the end.
 struct ReadResult {
@@ -281,7 +247,7 @@ TEST(PirlDmsSetUp, FileFormats)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BaseDir dir(c.files);
+        PirlDmsBaseDir dir(c.files);
         ReadResult r(dir.path + "/");
         ASSERT_EQ(r.rc, 0);
         c.check(r);
@@ -292,7 +258,7 @@ TEST(PirlDmsSetUp, ReadFailures)
 {
     int before = OpenDescriptors();
     {
-        BaseDir dir;
+        PirlDmsBaseDir dir;
         unlink((dir.path + "/SortCapabilities.txt").c_str());
         ReadResult r(dir.path);
         EXPECT_EQ(r.rc, -1);
@@ -302,7 +268,7 @@ TEST(PirlDmsSetUp, ReadFailures)
 
     // A base path that fits for the short names but would be cut for the longest one. The cut
     // name exists, so only refusing the cut path makes Read fail.
-    BaseDir dir;
+    PirlDmsBaseDir dir;
     std::string base = dir.path;
     const size_t longest = strlen("/SearchCapabilities.txt");
     while (base.size() + longest < SetUp::PATH_SIZE + 2) {
@@ -311,7 +277,7 @@ TEST(PirlDmsSetUp, ReadFailures)
     ASSERT_LT(base.size() + strlen("/container.txt"), static_cast<size_t>(SetUp::PATH_SIZE));
     std::string full = base + "/SearchCapabilities.txt";
     std::string cut = full.substr(0, SetUp::PATH_SIZE - 1);
-    WriteFile(cut, "x\n");
+    PirlWriteFile(cut, "x\n");
     ASSERT_EQ(access(cut.c_str(), R_OK), 0);
     ReadResult r(base);
     EXPECT_EQ(r.rc, -1);
@@ -320,7 +286,7 @@ TEST(PirlDmsSetUp, ReadFailures)
 
 TEST(PirlDmsSetUp, SystemUpdateIdWrittenAtDestroyWithoutLineEnd)
 {
-    BaseDir dir(std::map<std::string, std::string>{{"SystemUpdateID.txt", "12"}});
+    PirlDmsBaseDir dir(std::map<std::string, std::string>{{"SystemUpdateID.txt", "12"}});
     {
         MsDBManagerImpl db;
         db.SetResourcePath(dir.path.c_str());
@@ -328,7 +294,7 @@ TEST(PirlDmsSetUp, SystemUpdateIdWrittenAtDestroyWithoutLineEnd)
         EXPECT_EQ(db.UpdateID(), 0);
         EXPECT_EQ(db.Destroy(), 0);
     }
-    EXPECT_EQ(ReadFile(dir.path + "/SystemUpdateID.txt"), "13");
+    EXPECT_EQ(PirlReadFile(dir.path + "/SystemUpdateID.txt"), "13");
 
     // Never created when missing.
     unlink((dir.path + "/SystemUpdateID.txt").c_str());
@@ -383,7 +349,7 @@ std::string BrowseTitle(MsDBManagerImpl& db, const char* id)
 
 TEST(PirlDmsSetUp, RecordsFromJava)
 {
-    BaseDir dir;
+    PirlDmsBaseDir dir;
     MsDBManagerImpl db;
     db.SetResourcePath(dir.path.c_str());
     ASSERT_EQ(db.Create(), 0);
@@ -431,7 +397,7 @@ TEST(PirlDmsSetUp, RecordsFromJava)
 
 TEST(PirlDmsSetUp, RecordsFromJavaWithoutMemoryLeaveTheListIntact)
 {
-    BaseDir dir;
+    PirlDmsBaseDir dir;
     MsDBManagerImpl db;
     db.SetResourcePath(dir.path.c_str());
     ASSERT_EQ(db.Create(), 0);
