@@ -4,10 +4,14 @@
 // writes where no CreateObject announced it, or reaches a closed handler.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -459,6 +463,60 @@ TEST_F(PirlContentHandlerNetTest, LinkProtectedIsServedInsideTheSubnet)
     EXPECT_EQ(200, reply.status);
     EXPECT_EQ(item, reply.body);
     EXPECT_EQ("close", Calls().back());
+}
+
+// From the peer's namespace: a GET from source (bound first), and the status's first digit as
+// the exit code (9 for no answer).
+int StatusFromPeer(const std::string& source, const std::string& server, unsigned short port,
+                   const std::string& path)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    b.sin_port = htons(port);
+    inet_pton(AF_INET, server.c_str(), &b.sin_addr);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+        return 9;
+    }
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+    if (send(fd, request.data(), request.size(), 0) != ssize_t(request.size())) {
+        return 9;
+    }
+    char head[16] = {0};
+    ssize_t n = recv(fd, head, 12, MSG_WAITALL);
+    close(fd);
+    return n == 12 && strncmp(head, "HTTP/1.1 ", 9) == 0 ? head[9] - '0' : 9;
+}
+
+TEST_F(PirlContentHandlerNetTest, LinkProtectedIsRefusedOutsideTheSubnet)
+{
+    server.Stop();
+    PirlVethPeer veth(6);
+    ASSERT_TRUE(veth.Up()) << veth.Error();
+    // A second address of the peer outside the subnet, routed over the pair.
+    ASSERT_EQ(0, PirlVethPeer::Sh("ip route add 10.99.0.2/32 dev " + veth.LocalIf()));
+    ASSERT_EQ(
+        0, veth.RunInPeer([&] { return PirlVethPeer::Sh("ip addr add 10.99.0.2/32 dev " + veth.PeerIf()); }));
+    ServerOptions o;
+    o.ip = veth.LocalAddr().c_str();
+    std::string mask = veth.Netmask();
+    o.netmask = mask.c_str();
+    o.root = root.c_str();
+    ASSERT_EQ(0, server.Start(&handlers, o));
+    SetInt("openResult", 0x10000);
+    const std::string path = ContentPath("/media/song.mp3", "7");
+    const std::string local = veth.LocalAddr(), inside = veth.PeerAddr();
+    const unsigned short port = server.Port();
+    EXPECT_EQ(2, veth.RunInPeer([&] { return StatusFromPeer(inside, local, port, path); }));
+    EXPECT_EQ(4, veth.RunInPeer([&] { return StatusFromPeer("10.99.0.2", local, port, path); }));
+    std::vector<std::string> calls = Calls();
+    EXPECT_EQ(2, std::count(calls.begin(), calls.end(), std::string("close")));
 }
 
 TEST_F(PirlContentHandlerNetTest, LauncherServesWithItsOwnCopies)
