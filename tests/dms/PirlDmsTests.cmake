@@ -32,3 +32,4 @@ endforeach()
 # The streaming tests of the content handlers use the core's test mediator and database.
 target_link_libraries(dms_PirlContentHandlerNetTest PRIVATE pirl_mediaserver_testsupport)
 target_link_libraries(dms_CdsBrowseImplTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_CdsActionsNetTest PRIVATE pirl_mediaserver_testsupport)
