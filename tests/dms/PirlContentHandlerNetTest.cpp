@@ -22,7 +22,7 @@
 #include "DeviceSpecImpl.h"
 #include "IntegratedContentHandlerFactoryImpl.h"
 #include "PirlContentHandlerCallbacks.h"
-#include "PirlContentHandlerJni.h"
+#include "PirlContentHandlerNatives.h"
 #include "PirlDmsServerTexts.h"
 #include "PirlJniLoad.h"
 #include "PirlScriptedMsDb.h"
@@ -63,21 +63,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
         if (gVM == nullptr) {
             ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
         }
-        JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        // The test process is no shared library the VM searched: bind the natives by hand.
-        jclass cls = env->FindClass("com/tavo/pirl/dlna/dms/streaming/PirlContentHandler");
-        ASSERT_NE(cls, nullptr);
-        const JNINativeMethod natives[] = {
-            {const_cast<char*>("startUpload"), const_cast<char*>("(Ljava/lang/String;)I"),
-             reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_startUpload)},
-            {const_cast<char*>("uploadSucceeded"), const_cast<char*>("(J)I"),
-             reinterpret_cast<void*>(
-                 Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_uploadSucceeded)},
-            {const_cast<char*>("uploadFailed"), const_cast<char*>("()I"),
-             reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_uploadFailed)},
-        };
-        ASSERT_EQ(env->RegisterNatives(cls, natives, 3), 0);
-        env->DeleteLocalRef(cls);
+        ASSERT_TRUE(PirlRegisterContentHandlerNatives(PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH)));
     }
 
     void SetUp() override
