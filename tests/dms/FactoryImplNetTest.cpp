@@ -33,6 +33,7 @@
 #include "UpnpDaUtil.h"
 #include "UpnpSimulSoapClient.h"
 #include "VaskImsUrlExt.h"
+#include "VaskStatus.h"
 
 using namespace pirldms;
 
@@ -324,6 +325,15 @@ TEST_F(FactoryImplNetTest, ServesDescriptionContentAndUploads)
               PirlOr(uploaded->GetObject(0)->GetPropertyAttributeValue("res", "protocolInfo", 0))
                   .find("DLNA.ORG_FLAGS=01100000000000000000000000000000"))
         << metadata.out["Result"];
+}
+
+TEST_F(FactoryImplNetTest, OversizedDescriptionStopsTheInitialisation)
+{
+    PirlWriteFile(dir.path + "/MediaServer.xml", "<root>" + std::string(1048576, ' ') + "</root>");
+    factory.reset(new FactoryImpl(db.get(), nullptr, spec.get()));
+    EXPECT_NE(0, factory->Initialize());
+    EXPECT_EQ(nullptr, factory->GetInterface());
+    EXPECT_EQ(VASK_ERR_FAILURE, factory->AddMonitor(veth.LocalIf().c_str()));
 }
 
 } // namespace
