@@ -28,6 +28,7 @@
 #include "PirlScriptedMsDb.h"
 #include "PirlTestJvm.h"
 #include "PirlTestMediator.h"
+#include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "SSLauncherImpl.h"
 #include "VaskImsMediatorCdsInterface.h"
@@ -166,10 +167,20 @@ class PirlContentHandlerNetTest : public ::testing::Test
         env->DeleteLocalRef(value);
         env->DeleteLocalRef(enumClass);
     }
+    // The calls so far, once every opened handler was closed (the response goes out before
+    // the close); the record is emptied.
     std::vector<std::string> Calls()
     {
         std::vector<std::string> out;
         jclass cls = env->GetObjectClass(factory);
+        jmethodID settled = env->GetMethodID(cls, "settled", "()Z");
+        EXPECT_TRUE(PirlWaitUntil(
+            [&] {
+                bool done = env->CallBooleanMethod(factory, settled) != JNI_FALSE;
+                EXPECT_FALSE(env->ExceptionCheck());
+                return done;
+            },
+            5000));
         jobjectArray calls = static_cast<jobjectArray>(
             env->CallObjectMethod(factory, env->GetMethodID(cls, "calls", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
@@ -426,7 +437,8 @@ TEST_F(PirlContentHandlerNetTest, UploadNativesNeedALiveStartedHandler)
         env->GetObjectField(factory, env->GetFieldID(cls, "last", "Lcom/tavo/pirl/dlna/TestContentHandler;"));
     ASSERT_NE(last, nullptr);
     jclass handlerClass = env->GetObjectClass(last);
-    EXPECT_EQ(0, env->GetLongField(last, env->GetFieldID(handlerClass, "mNativeObjectPointer", "J")));
+    jfieldID pointer = env->GetFieldID(handlerClass, "mNativeObjectPointer", "J");
+    EXPECT_TRUE(PirlWaitUntil([&] { return env->GetLongField(last, pointer) == 0; }, 5000));
     EXPECT_EQ(10001,
               env->CallIntMethod(last, env->GetMethodID(handlerClass, "uploadSucceeded", "(J)I"), jlong(4)));
     EXPECT_FALSE(env->ExceptionCheck());

@@ -56,6 +56,7 @@ public class TestContentHandler extends PirlContentHandler
             }
             int q = url.indexOf('?');
             uploadPath = q < 0 ? url : url.substring(0, q);
+            factory.opened.incrementAndGet();
             return 1001;
         }
         String id = TestContentHandlerFactory.objectId(url);
@@ -70,7 +71,11 @@ public class TestContentHandler extends PirlContentHandler
             return 404;
         }
         int result = factory.openResult;
-        return result == LINK_PROTECTED || result == 0 || result >= 100 ? result : 1001;
+        result = result == LINK_PROTECTED || result == 0 || result >= 100 ? result : 1001;
+        if (result == LINK_PROTECTED || result == 0 || result == 1000 || result == 1001) {
+            factory.opened.incrementAndGet();
+        }
+        return result;
     }
 
     @Override
@@ -86,6 +91,8 @@ public class TestContentHandler extends PirlContentHandler
             }
         } catch (IOException e) {
             return 500;
+        } finally {
+            factory.closed.incrementAndGet();
         }
         return 0;
     }
