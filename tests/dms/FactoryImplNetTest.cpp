@@ -16,6 +16,7 @@
 #include "../http/NurbHttpServerTestSupport.h"
 #include "FactoryImpl.h"
 #include "MsDBManagerImpl.h"
+#include "PirlCdsCreateObjectImpl.h"
 #include "PirlContentHandlerCallbacks.h"
 #include "PirlContentHandlerNatives.h"
 #include "PirlDmsBaseDir.h"
@@ -118,6 +119,7 @@ class FactoryImplNetTest : public ::testing::Test
     {
         if (soapUp) {
             soap.Finalize();
+            soapUp = false;
         }
         factory.reset();
         db.reset();
@@ -241,6 +243,45 @@ class FactoryImplNetTest : public ::testing::Test
                               {"RequestedCount", "2"},
                               {"SortCriteria", ""}});
     }
+    // CreateObject announces the upload, the POST goes through the Java handler, and the new
+    // object's metadata shows what arrived.
+    void Upload(const std::string& pathPrefix)
+    {
+        VaskImsUrlExt decoded;
+        std::string elements =
+            std::string(UpnpCdsResult::HEADER) +
+            "<item id=\"\" parentID=\"DLNA.ORG_AnyContainer\" restricted=\"0\">"
+            "<dc:title>Upload</dc:title><upnp:class>object.item.audioItem.musicTrack</upnp:class>"
+            "<res protocolInfo=\"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3\"></res></item>" +
+            UpnpCdsResult::FOOTER;
+        Answer created =
+            Cds("CreateObject", {{"ContainerID", "DLNA.ORG_AnyContainer"}, {"Elements", elements}});
+        ASSERT_EQ(0, created.rc) << created.errorCode;
+        std::unique_ptr<UpnpCdsResult> object(new UpnpCdsResult(created.out["Result"].c_str()));
+        ASSERT_EQ(0, object->Status());
+        std::string import = PirlOr(object->GetObject(0)->GetPropertyAttributeValue("res", "importUri", 0));
+        ASSERT_EQ(0u, import.find("http://" + veth.LocalAddr() + ":" + std::to_string(kStreamingPort)))
+            << import;
+        const std::string body(20000, 'u');
+        nurbtest::Reply posted =
+            Http(kStreamingPort, "POST " + PathOf(import) + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(200, posted.status);
+        ASSERT_EQ(0, decoded.Decode(import.c_str(), nullptr));
+        EXPECT_EQ(0u, std::string(decoded.GetPath()).find(pathPrefix)) << import;
+        EXPECT_EQ(body, PirlReadFile(dir.path + decoded.GetPath()));
+
+        Answer metadata = Browse(created.out["ObjectID"], "BrowseMetadata");
+        ASSERT_EQ(0, metadata.rc) << metadata.errorCode;
+        std::unique_ptr<UpnpCdsResult> uploaded(new UpnpCdsResult(metadata.out["Result"].c_str()));
+        ASSERT_EQ(0, uploaded->Status()) << metadata.out["Result"];
+        ASSERT_EQ(1, uploaded->GetCount());
+        EXPECT_EQ("20000", PirlOr(uploaded->GetObject(0)->GetPropertyAttributeValue("res", "size", 0)));
+        EXPECT_NE(std::string::npos,
+                  PirlOr(uploaded->GetObject(0)->GetPropertyAttributeValue("res", "protocolInfo", 0))
+                      .find("DLNA.ORG_FLAGS=01100000000000000000000000000000"))
+            << metadata.out["Result"];
+    }
     static std::string PathOf(const std::string& url)
     {
         size_t slash = url.find('/', strlen("http://"));
@@ -294,37 +335,26 @@ TEST_F(FactoryImplNetTest, ServesDescriptionContentAndUploads)
     ASSERT_NE(nullptr, stream.Field("X-AV-Server-Info"));
     EXPECT_NE(nullptr, strstr(stream.Field("X-AV-Server-Info"), "cn=\"Tavo\""));
 
-    // CreateObject announces the upload, the POST goes through the Java handler.
-    std::string elements =
-        std::string(UpnpCdsResult::HEADER) +
-        "<item id=\"\" parentID=\"DLNA.ORG_AnyContainer\" restricted=\"0\">"
-        "<dc:title>Upload</dc:title><upnp:class>object.item.audioItem.musicTrack</upnp:class>"
-        "<res protocolInfo=\"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3\"></res></item>" +
-        UpnpCdsResult::FOOTER;
-    Answer created = Cds("CreateObject", {{"ContainerID", "DLNA.ORG_AnyContainer"}, {"Elements", elements}});
-    ASSERT_EQ(0, created.rc) << created.errorCode;
-    std::unique_ptr<UpnpCdsResult> object(new UpnpCdsResult(created.out["Result"].c_str()));
-    ASSERT_EQ(0, object->Status());
-    std::string import = PirlOr(object->GetObject(0)->GetPropertyAttributeValue("res", "importUri", 0));
-    ASSERT_EQ(0u, import.find("http://" + veth.LocalAddr() + ":" + std::to_string(kStreamingPort))) << import;
-    const std::string body(20000, 'u');
-    nurbtest::Reply posted =
-        Http(kStreamingPort, "POST " + PathOf(import) + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body);
-    EXPECT_EQ(200, posted.status);
-    ASSERT_EQ(0, decoded.Decode(import.c_str(), nullptr));
-    EXPECT_EQ(body, PirlReadFile(dir.path + decoded.GetPath()));
+    Upload("/dlna/upload/M");
+}
 
-    Answer metadata = Browse(created.out["ObjectID"], "BrowseMetadata");
-    ASSERT_EQ(0, metadata.rc) << metadata.errorCode;
-    std::unique_ptr<UpnpCdsResult> uploaded(new UpnpCdsResult(metadata.out["Result"].c_str()));
-    ASSERT_EQ(0, uploaded->Status()) << metadata.out["Result"];
-    ASSERT_EQ(1, uploaded->GetCount());
-    EXPECT_EQ("20000", PirlOr(uploaded->GetObject(0)->GetPropertyAttributeValue("res", "size", 0)));
-    EXPECT_NE(std::string::npos,
-              PirlOr(uploaded->GetObject(0)->GetPropertyAttributeValue("res", "protocolInfo", 0))
-                  .find("DLNA.ORG_FLAGS=01100000000000000000000000000000"))
-        << metadata.out["Result"];
+// The create-object handler comes from the Java factory, asked on the core's dispatch thread.
+TEST_F(FactoryImplNetTest, UploadThroughTheJavaCreateObject)
+{
+    jobject actions = New("com/tavo/pirl/dlna/TestCdsActionFactory");
+    ASSERT_EQ(0, PirlCdsActionFactoryCallback::addCallback(env, actions));
+    Start("Java");
+    Upload("/dlna/upload/java-");
+    jclass cls = env->GetObjectClass(actions);
+    EXPECT_EQ(1, env->GetIntField(actions, env->GetFieldID(cls, "made", "I")));
+    env->DeleteLocalRef(cls);
+    if (soapUp) {
+        soap.Finalize();
+        soapUp = false;
+    }
+    factory.reset();
+    PirlCdsActionFactoryCallback::removeCallback(env);
+    env->DeleteGlobalRef(actions);
 }
 
 TEST_F(FactoryImplNetTest, OversizedDescriptionStopsTheInitialisation)
