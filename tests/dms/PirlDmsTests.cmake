@@ -28,3 +28,5 @@ foreach(src ${pirl_dms_test_srcs})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${pirl_jvm_env}")
   endif()
 endforeach()
+# The upload flow runs the core's CreateObject action with the media-server test doubles.
+target_link_libraries(dms_PirlDmsUploadFlowTest PRIVATE pirl_mediaserver_testsupport)
