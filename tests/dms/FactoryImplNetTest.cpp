@@ -343,6 +343,10 @@ TEST_F(FactoryImplNetTest, UploadThroughTheJavaCreateObject)
 {
     jobject actions = New("com/tavo/pirl/dlna/TestCdsActionFactory");
     ASSERT_EQ(0, PirlCdsActionFactoryCallback::addCallback(env, actions));
+    // Server information never set: the parts are empty texts and the server starts.
+    PirlDmsServerTexts::Reset();
+    ASSERT_EQ(0, PirlDmsServerTexts::SetDocumentRoot(dir.path.c_str()));
+    ASSERT_EQ(0, PirlDmsServerTexts::SetUdnFormat("uuid:00000000-0000-1000-8000-%s"));
     Start("Java");
     Upload("/dlna/upload/java-");
     jclass cls = env->GetObjectClass(actions);
