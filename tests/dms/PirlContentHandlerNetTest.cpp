@@ -24,6 +24,7 @@
 #include "PirlContentHandlerCallbacks.h"
 #include "PirlContentHandlerNatives.h"
 #include "PirlDmsServerTexts.h"
+#include "PirlFakeClock.h"
 #include "PirlJniLoad.h"
 #include "PirlScriptedMsDb.h"
 #include "PirlTestJvm.h"
@@ -401,6 +402,19 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     EXPECT_EQ(500, Post("/dlna/upload/stray.mp3", body).status);
     EXPECT_FALSE(Has(Calls(), "write="));
     EXPECT_FALSE(Exists(root + "/dlna/upload/stray.mp3"));
+}
+
+TEST_F(PirlContentHandlerNetTest, AgedRegistrationIsRefused)
+{
+    {
+        PirlFakeClock clock(PirlFakeClock::kTickClock, 1000, 0);
+        Register("/dlna/upload/late.mp3");
+        clock.AdvanceMs(36000);
+        ASSERT_EQ(0, mediator->Server()->AgeRecords());
+    }
+    EXPECT_EQ(403, Post("/dlna/upload/late.mp3", "late").status);
+    EXPECT_TRUE(Has(Calls(), "startUpload=10001"));
+    EXPECT_FALSE(Exists(root + "/dlna/upload/late.mp3"));
 }
 
 TEST_F(PirlContentHandlerNetTest, BrokenWritesEndTheUpload)
