@@ -392,6 +392,14 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     EXPECT_TRUE(db.Uploads()[0].complete);
     SetString("startUploadUrl", nullptr);
 
+    // A second startUpload is refused and the first upload goes on.
+    Register("/dlna/upload/twice.mp3");
+    SetBool("startUploadTwice", true);
+    EXPECT_EQ(200, Post("/dlna/upload/twice.mp3", body).status);
+    EXPECT_TRUE(Has(Calls(), "startUpload2=10001"));
+    EXPECT_EQ(body, ReadFile(root + "/dlna/upload/twice.mp3"));
+    SetBool("startUploadTwice", false);
+
     // Never announced: 403 from the handler, nothing written.
     EXPECT_EQ(403, Post("/dlna/upload/stray.mp3", body).status);
     EXPECT_TRUE(Has(Calls(), "startUpload=10001"));

@@ -54,6 +54,9 @@ public class TestContentHandler extends PirlContentHandler
             if (startUploadResult != 0 && !factory.ignoreStartUpload) {
                 return 403;
             }
+            if (factory.startUploadTwice) {
+                factory.record("startUpload2=" + startUpload(url + "-other"));
+            }
             int q = url.indexOf('?');
             uploadPath = q < 0 ? url : url.substring(0, q);
             factory.opened.incrementAndGet();

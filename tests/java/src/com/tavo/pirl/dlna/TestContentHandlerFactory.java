@@ -42,6 +42,7 @@ public class TestContentHandlerFactory implements PirlContentHandlerFactory
     public volatile String startUploadUrl; // the URL given to startUpload instead of the request's
     public volatile boolean ignoreStartUpload; // goes on with an upload that startUpload refused
     public volatile boolean uploadSucceededFirst; // calls uploadSucceeded before startUpload
+    public volatile boolean startUploadTwice; // asks startUpload a second time, for another URL
     public volatile boolean returnNull;
 
     final Map<String, Item> items = new ConcurrentHashMap<>();
