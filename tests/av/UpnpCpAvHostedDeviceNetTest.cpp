@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../controlpoint/remote/RemoteNetSupport.h"
+#include "AvCpActionCases.h"
 #include "DidlFixture.h"
 #include "PirlTestHostProcess.h"
 #include "PirlTestWait.h"
@@ -450,6 +451,47 @@ TEST_F(HostedAvActionsNet, CancelWhileTheDeviceStalls)
     EXPECT_EQ(VASK_ERR_CANCELLED, early.Execute());
     usleep(200 * 1000);
     EXPECT_EQ(0, m_host->PendingCalls());
+}
+
+// Every action class over the typed services of the discovered tree: the device framework's
+// SOAP server parses what our client wrote, so each in-argument arrives as given, in SCPD
+// order, and the out-values the device escapes once come back through the getters.
+TEST_F(HostedAvActionsNet, EveryActionOnTheDiscoveredTree)
+{
+    avcptest::cases::Inputs inputs;
+    ASSERT_TRUE(inputs.Ready());
+    const std::vector<avcptest::cases::Case> cases = inputs.Cases();
+    EXPECT_EQ(52u, cases.size());
+    struct Typed {
+        const char* type;
+        UpnpCpService* service;
+        int index;
+    };
+    const Typed typed[] = {
+        {avcptest::kCds, m_device->GetCDS(), 0},   {avcptest::kCms, m_device->GetCMS(), 1},
+        {avcptest::kAvt, m_device->GetAVT(), 2},   {avcptest::kRcs, m_device->GetRCS(), 3},
+        {avcptest::kXsrs, m_device->GetXSRS(), 4}, {avcptest::kFesca, m_device->GetXFesca(), 5},
+    };
+    for (const avcptest::cases::Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const Typed* t = nullptr;
+        for (const Typed& k : typed) {
+            t = std::string(k.type) == c.service ? &k : t;
+        }
+        ASSERT_NE(nullptr, t);
+        Script("reply " + std::to_string(t->index) + " " + c.action + PirlTestHostProcess::Args(c.outs));
+        c.run(t->service);
+        PirlTestHostProcess::Call call = Received();
+        EXPECT_EQ(t->index, call.service);
+        EXPECT_EQ(c.action, call.action);
+        if (c.ins.size() == 1 && c.ins[0].second == "*") {
+            ASSERT_EQ(1u, call.args.size());
+            EXPECT_EQ("Elements", call.args[0].first);
+        } else {
+            EXPECT_EQ(c.ins, call.args);
+        }
+        EXPECT_EQ(0, m_host->PendingCalls()) << "the second Execute sent a request";
+    }
 }
 
 } // namespace
