@@ -213,6 +213,48 @@ TEST_F(HostedAvNet, TypedDevicesThroughDiscovery)
     renderers.Stop();
 }
 
+// A service whose SCPD the device does not serve, or serves broken: the tree still comes,
+// the SCPD is read when an action is built, and the action ends with the fetch's or the
+// parser's code without a request reaching the device.
+TEST_F(HostedAvNet, ServiceWithoutAUsableScpd)
+{
+    UpnpMSCP servers(false);
+    ASSERT_EQ(0, servers.Start());
+    struct Case {
+        const char* name;
+        const char* option;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SCPD 404", "--scpd-404", UPNP_CP_ERR_SCPD_FETCH},
+        {"SCPD broken", "--scpd-malformed", UPNP_CP_ERR_SCPD_INVALID},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string udn = "uuid:8a7f3c10-0000-4000-8000-0000000000" + std::to_string(30 + n++);
+        ASSERT_TRUE(Host({"--device", "server", "--udn", udn, c.option, "ContentDirectory"}));
+        std::unique_ptr<UpnpCpGenericDevice> root = Discover(servers, udn, nullptr);
+        ASSERT_TRUE(root);
+        UpnpCpMediaServer* device = dynamic_cast<UpnpCpMediaServer*>(root.get());
+        ASSERT_NE(nullptr, device);
+        ASSERT_NE(nullptr, device->GetCDS());
+        UpnpCpGetSearchCapabilitiesAction a(device->GetCDS());
+        EXPECT_EQ(c.expected, a.Execute());
+        EXPECT_EQ(nullptr, std::unique_ptr<VaskCsvString>(a.GetSearchCaps()).get());
+        // The service with its SCPD still works.
+        UpnpCpGetProtocolInfoAction info(device->GetCMS());
+        EXPECT_EQ(0, info.Execute());
+        PirlTestHostProcess::Call call;
+        ASSERT_TRUE(m_host->WaitCall(&call, 5000));
+        EXPECT_EQ("GetProtocolInfo", call.action);
+        EXPECT_EQ(0, m_host->PendingCalls());
+        root.reset();
+        EXPECT_EQ(0, m_host->Stop());
+    }
+    servers.Stop();
+}
+
 class HostedAvActionsNet : public HostedAvNet
 {
   protected:
