@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../controlpoint/remote/RemoteNetSupport.h"
+#include "AvCpActionCases.h"
 #include "DidlFixture.h"
 #include "PirlTestHostProcess.h"
 #include "PirlTestWait.h"
@@ -210,6 +211,48 @@ TEST_F(HostedAvNet, TypedDevicesThroughDiscovery)
     }
     servers.Stop();
     renderers.Stop();
+}
+
+// A service whose SCPD the device does not serve, or serves broken: the tree still comes,
+// the SCPD is read when an action is built, and the action ends with the fetch's or the
+// parser's code without a request reaching the device.
+TEST_F(HostedAvNet, ServiceWithoutAUsableScpd)
+{
+    UpnpMSCP servers(false);
+    ASSERT_EQ(0, servers.Start());
+    struct Case {
+        const char* name;
+        const char* option;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SCPD 404", "--scpd-404", UPNP_CP_ERR_SCPD_FETCH},
+        {"SCPD broken", "--scpd-malformed", UPNP_CP_ERR_SCPD_INVALID},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string udn = "uuid:8a7f3c10-0000-4000-8000-0000000000" + std::to_string(30 + n++);
+        ASSERT_TRUE(Host({"--device", "server", "--udn", udn, c.option, "ContentDirectory"}));
+        std::unique_ptr<UpnpCpGenericDevice> root = Discover(servers, udn, nullptr);
+        ASSERT_TRUE(root);
+        UpnpCpMediaServer* device = dynamic_cast<UpnpCpMediaServer*>(root.get());
+        ASSERT_NE(nullptr, device);
+        ASSERT_NE(nullptr, device->GetCDS());
+        UpnpCpGetSearchCapabilitiesAction a(device->GetCDS());
+        EXPECT_EQ(c.expected, a.Execute());
+        EXPECT_EQ(nullptr, std::unique_ptr<VaskCsvString>(a.GetSearchCaps()).get());
+        // The service with its SCPD still works.
+        UpnpCpGetProtocolInfoAction info(device->GetCMS());
+        EXPECT_EQ(0, info.Execute());
+        PirlTestHostProcess::Call call;
+        ASSERT_TRUE(m_host->WaitCall(&call, 5000));
+        EXPECT_EQ("GetProtocolInfo", call.action);
+        EXPECT_EQ(0, m_host->PendingCalls());
+        root.reset();
+        EXPECT_EQ(0, m_host->Stop());
+    }
+    servers.Stop();
 }
 
 class HostedAvActionsNet : public HostedAvNet
@@ -450,6 +493,47 @@ TEST_F(HostedAvActionsNet, CancelWhileTheDeviceStalls)
     EXPECT_EQ(VASK_ERR_CANCELLED, early.Execute());
     usleep(200 * 1000);
     EXPECT_EQ(0, m_host->PendingCalls());
+}
+
+// Every action class over the typed services of the discovered tree: the device framework's
+// SOAP server parses what our client wrote, so each in-argument arrives as given, in SCPD
+// order, and the out-values the device escapes once come back through the getters.
+TEST_F(HostedAvActionsNet, EveryActionOnTheDiscoveredTree)
+{
+    avcptest::cases::Inputs inputs;
+    ASSERT_TRUE(inputs.Ready());
+    const std::vector<avcptest::cases::Case> cases = inputs.Cases();
+    EXPECT_EQ(52u, cases.size());
+    struct Typed {
+        const char* type;
+        UpnpCpService* service;
+        int index;
+    };
+    const Typed typed[] = {
+        {avcptest::kCds, m_device->GetCDS(), 0},   {avcptest::kCms, m_device->GetCMS(), 1},
+        {avcptest::kAvt, m_device->GetAVT(), 2},   {avcptest::kRcs, m_device->GetRCS(), 3},
+        {avcptest::kXsrs, m_device->GetXSRS(), 4}, {avcptest::kFesca, m_device->GetXFesca(), 5},
+    };
+    for (const avcptest::cases::Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const Typed* t = nullptr;
+        for (const Typed& k : typed) {
+            t = std::string(k.type) == c.service ? &k : t;
+        }
+        ASSERT_NE(nullptr, t);
+        Script("reply " + std::to_string(t->index) + " " + c.action + PirlTestHostProcess::Args(c.outs));
+        c.run(t->service);
+        PirlTestHostProcess::Call call = Received();
+        EXPECT_EQ(t->index, call.service);
+        EXPECT_EQ(c.action, call.action);
+        if (c.ins.size() == 1 && c.ins[0].second == "*") {
+            ASSERT_EQ(1u, call.args.size());
+            EXPECT_EQ("Elements", call.args[0].first);
+        } else {
+            EXPECT_EQ(c.ins, call.args);
+        }
+        EXPECT_EQ(0, m_host->PendingCalls()) << "the second Execute sent a request";
+    }
 }
 
 } // namespace
