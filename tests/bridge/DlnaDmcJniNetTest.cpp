@@ -24,6 +24,7 @@
 #include "PirlTestJvm.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
+#include "VaskStatus.h"
 
 extern "C" {
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(JNIEnv*, jclass, jobject, jint);
@@ -1050,6 +1051,63 @@ TEST_F(DlnaDmcJniNetTest, CapabilitiesUpdateIdAndWifiDisplay)
                                                            0, nullptr, nullptr),
               -1);
     EXPECT_EQ(LastMessage(kNobody), "X_StartWfd: no service(uuid:nobody)");
+}
+
+// A renderer that holds its answer past the SOAP time-out: the native returns with the
+// time-out's code; a device native on another thread waits for the device-list mutex meanwhile
+// and then proceeds, and a stop waits for the call to end. Last: it stops the control point.
+TEST_F(DlnaDmcJniNetTest, StalledRendererHoldsTheDeviceListUntilTheTimeOut)
+{
+    g_renderer->Answers("GetTransportInfo!stall=36000\n");
+    std::atomic<bool> callDone{false}, otherDone{false}, stopDone{false};
+    std::atomic<int64_t> callEnd{0}, otherEnd{0}, stopEnd{0};
+    std::atomic<int> exists{-1};
+    const int64_t start = PirlNowMs();
+    std::thread other, stopper;
+    auto attached = [](std::function<void(JNIEnv*)> fn) {
+        return std::thread([fn] {
+            JNIEnv* e = nullptr;
+            ASSERT_EQ(gVM->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr), JNI_OK);
+            fn(e);
+            gVM->DetachCurrentThread();
+        });
+    };
+    std::thread caller = attached([&](JNIEnv* e) {
+        jstring udn = e->NewStringUTF(kUdn);
+        jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetTransportInfo(e, nullptr, udn, 0);
+        EXPECT_EQ(info, nullptr);
+        callEnd = PirlNowMs();
+        callDone = true;
+        e->DeleteLocalRef(udn);
+    });
+    ASSERT_TRUE(PirlWaitUntil([&] { return !g_renderer->Requests().empty(); }, 10000, 20));
+    other = attached([&](JNIEnv* e) {
+        jstring udn = e->NewStringUTF(kUdn);
+        exists = Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(e, nullptr, udn);
+        otherEnd = PirlNowMs();
+        otherDone = true;
+        e->DeleteLocalRef(udn);
+    });
+    stopper = std::thread([&] {
+        EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+        stopEnd = PirlNowMs();
+        stopDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(callDone.load());
+    EXPECT_FALSE(otherDone.load()); // waits for the device-list mutex
+    EXPECT_FALSE(stopDone.load());  // waits for the native to end
+    caller.join();
+    other.join();
+    stopper.join();
+    EXPECT_GE(callEnd - start, 25000);
+    EXPECT_LT(callEnd - start, 40000);
+    EXPECT_GE(otherEnd.load(), callEnd.load());
+    EXPECT_GE(stopEnd.load(), callEnd.load());
+    EXPECT_EQ(exists.load(), 1); // it ran before the stop took the list away
+    // The stop emptied the per-device entries; the global outcome is the call's.
+    EXPECT_EQ(LastError(nullptr), VASK_ERR_TIMEOUT);
+    EXPECT_EQ(LastMessage(nullptr), "Internal code: 2006");
 }
 
 } // namespace
