@@ -3,13 +3,17 @@
 // of its own (one device stack per process), started by exec in the peer's namespace; it
 // records every request it receives and answers from its state and an answers file.
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -161,8 +165,51 @@ struct Renderer {
     std::string base, record, answers, log;
 };
 
+// Debian's minidlna as an independent server, in the far namespace of a second pair.
+const char kMinidlna[] = "/usr/sbin/minidlnad";
+const char kMinidlnaUdn[] = "uuid:4d696e69-444c-164e-9d41-0000000000b5";
+
+struct Minidlna {
+    bool Start(PirlVethPeer& peer)
+    {
+        char dir[] = "/tmp/pirl-dmc-minidlna-XXXXXX";
+        if (access(kMinidlna, X_OK) != 0 || mkdtemp(dir) == nullptr) {
+            return false;
+        }
+        base = dir;
+        address = peer.PeerAddr();
+        for (const char* sub : {"/music", "/db", "/log"}) {
+            if (mkdir((base + sub).c_str(), 0700) != 0) {
+                return false;
+            }
+        }
+        {
+            std::ofstream conf(base + "/minidlna.conf");
+            conf << "media_dir=A," << base << "/music\ndb_dir=" << base << "/db\nlog_dir=" << base
+                 << "/log\nport=8200\nnetwork_interface=" << peer.PeerIf()
+                 << "\nfriendly_name=Pirl Dmc Server\ninotify=no\nnotify_interval=2\nuuid="
+                 << (kMinidlnaUdn + 5) << "\n";
+        }
+        peer.PeerSh("ip route replace 224.0.0.0/4 dev " + peer.PeerIf());
+        return peer.PeerSh(std::string(kMinidlna) + " -S -f " + base + "/minidlna.conf -P " + base +
+                           "/pid > " + base + "/log/stdout.txt 2>&1 & echo $! > " + base + "/shpid") == 0;
+    }
+    void Stop()
+    {
+        std::ifstream in(base + "/shpid");
+        int pid = 0;
+        if (in >> pid && pid > 0) {
+            kill(pid, SIGTERM); // the server we started, by its own id
+            PirlWaitUntil([&] { return kill(pid, 0) != 0; }, 10000, 20);
+        }
+    }
+    std::string base, address;
+};
+
 PirlVethPeer* g_peer = nullptr;
 Renderer* g_renderer = nullptr;
+PirlVethPeer* g_serverPeer = nullptr;
+Minidlna* g_minidlna = nullptr;
 
 class PeerEnvironment : public ::testing::Environment
 {
@@ -181,6 +228,12 @@ class PeerEnvironment : public ::testing::Environment
             delete g_renderer;
             g_renderer = nullptr;
         }
+        g_serverPeer = new PirlVethPeer(5);
+        g_minidlna = new Minidlna;
+        if (!g_serverPeer->Up() || !g_minidlna->Start(*g_serverPeer)) {
+            delete g_minidlna;
+            g_minidlna = nullptr;
+        }
     }
     void TearDown() override
     {
@@ -190,6 +243,11 @@ class PeerEnvironment : public ::testing::Environment
         }
         delete g_renderer;
         delete g_peer;
+        if (g_minidlna != nullptr) {
+            g_minidlna->Stop();
+        }
+        delete g_minidlna;
+        delete g_serverPeer;
     }
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
@@ -210,10 +268,14 @@ class DlnaDmcJniNetTest : public ::testing::Test
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->PushLocalFrame(512), 0);
         if (!PirlBridge().running.load()) {
-            Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(g_peer->LocalIf().c_str()));
+            std::string interfaces = g_peer->LocalIf();
+            if (g_serverPeer != nullptr) {
+                interfaces += "," + g_serverPeer->LocalIf();
+            }
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(interfaces.c_str()));
             ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(env, nullptr, nullptr, 4), 0);
         }
-        ASSERT_TRUE(WaitListed()) << "the scripted renderer was never listed";
+        ASSERT_TRUE(WaitListed(kUdn)) << "the scripted renderer was never listed";
         g_renderer->Answers("");
         g_renderer->Clear();
     }
@@ -225,7 +287,7 @@ class DlnaDmcJniNetTest : public ::testing::Test
         }
     }
 
-    bool WaitListed()
+    bool WaitListed(const char* udn)
     {
         jclass cls = env->FindClass(kCallbackClass);
         jobject callback = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
@@ -234,7 +296,7 @@ class DlnaDmcJniNetTest : public ::testing::Test
             [&] {
                 env->PushLocalFrame(32);
                 Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(env, nullptr, callback, 1, nullptr);
-                bool active = env->CallIntMethod(callback, stateOf, env->NewStringUTF(kUdn)) == 1;
+                bool active = env->CallIntMethod(callback, stateOf, env->NewStringUTF(udn)) == 1;
                 active = !env->ExceptionCheck() && active;
                 env->PopLocalFrame(nullptr);
                 return active;
@@ -1051,6 +1113,44 @@ TEST_F(DlnaDmcJniNetTest, CapabilitiesUpdateIdAndWifiDisplay)
                                                            0, nullptr, nullptr),
               -1);
     EXPECT_EQ(LastMessage(kNobody), "X_StartWfd: no service(uuid:nobody)");
+}
+
+// The independent server's SystemUpdateID and capabilities, against its own answer to a
+// SOAP request of our own.
+TEST_F(DlnaDmcJniNetTest, IndependentServer)
+{
+    if (g_minidlna == nullptr) {
+        GTEST_SKIP() << "minidlna is not installed or did not start (scripts/install-deps.sh)";
+    }
+    ASSERT_TRUE(WaitListed(kMinidlnaUdn)) << "minidlna was never listed";
+    const std::string request =
+        "curl -s -m 5 -H 'Content-Type: text/xml; charset=\"utf-8\"' -H 'SOAPACTION: "
+        "\"urn:schemas-upnp-org:service:ContentDirectory:1#GetSystemUpdateID\"' --data '<?xml "
+        "version=\"1.0\"?>"
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:GetSystemUpdateID "
+        "xmlns:u=\"urn:schemas-upnp-org:service:ContentDirectory:1\"/></s:Body></s:Envelope>' http://" +
+        g_minidlna->address + ":8200/ctl/ContentDir > " + g_minidlna->base + "/id.xml";
+    ASSERT_EQ(system(request.c_str()), 0);
+    std::ifstream in(g_minidlna->base + "/id.xml");
+    std::string answer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = answer.find("<Id>");
+    ASSERT_NE(at, std::string::npos) << answer;
+    const int id = atoi(answer.c_str() + at + 4);
+    jstring udn = Str(kMinidlnaUdn);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetSystemUpdateID(env, nullptr, udn), id);
+    std::vector<std::string> search =
+        Strings(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetSearchCapabilities(env, nullptr, udn));
+    EXPECT_NE(std::find(search.begin(), search.end(), "dc:title"), search.end());
+    std::vector<std::string> sort =
+        Strings(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetSortCapabilities(env, nullptr, udn));
+    EXPECT_NE(std::find(sort.begin(), sort.end(), "dc:title"), sort.end());
+    jobject info = Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetProtocolInfo(env, nullptr, udn);
+    ASSERT_NE(info, nullptr);
+    EXPECT_GT(ArrayField(info, "mSource").size(), 3u);
+    // A server is no renderer.
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(env, nullptr, udn, 0), -1);
+    EXPECT_EQ(LastMessage(kMinidlnaUdn), "Invalid MediaRenderer");
 }
 
 // A renderer that holds its answer past the SOAP time-out: the native returns with the
