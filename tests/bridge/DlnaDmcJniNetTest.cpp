@@ -25,6 +25,7 @@
 #include "DlnaJniLastError.h"
 #include "PirlBridge.h"
 #include "PirlJniLoad.h"
+#include "PirlRoutePeer.h"
 #include "PirlTestJvm.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -84,6 +85,13 @@ const char kNobody[] = "uuid:nobody";
 const char kFesca[] = "urn:schemas-tavo-com:service:Fesca";
 const char kCallbackClass[] = "com/tavo/pirl/dlna/RecordingDeviceListCallback";
 
+void RemoveDir(const std::string& dir)
+{
+    if (dir.rfind("/tmp/pirl-dmc-", 0) == 0) {
+        (void)!system(("rm -rf '" + dir + "'").c_str());
+    }
+}
+
 // One request as the renderer recorded it.
 struct Request {
     std::string action;
@@ -127,6 +135,7 @@ struct Renderer {
             kill(pid, SIGTERM); // the host we started, by its own id
             PirlWaitUntil([&] { return kill(pid, 0) != 0; }, 10000, 20);
         }
+        RemoveDir(base);
     }
     void Answers(const std::string& text)
     {
@@ -202,12 +211,78 @@ struct Minidlna {
             kill(pid, SIGTERM); // the server we started, by its own id
             PirlWaitUntil([&] { return kill(pid, 0) != 0; }, 10000, 20);
         }
+        RemoveDir(base);
     }
     std::string base, address;
 };
 
+// Debian's gmediarender as an independent renderer (GStreamer's fake sinks), in the far
+// namespace of a third pair.
+const char kGmediarender[] = "/usr/bin/gmediarender";
+const char kGmrUuid[] = "5c1e39a0-0000-4000-8000-0000000000e6";
+
+struct Gmediarender {
+    bool Start(PirlVethPeer& peer)
+    {
+        char dir[] = "/tmp/pirl-dmc-gmr-XXXXXX";
+        if (access(kGmediarender, X_OK) != 0 || mkdtemp(dir) == nullptr) {
+            return false;
+        }
+        base = dir;
+        peer.PeerSh("ip route replace 224.0.0.0/4 dev " + peer.PeerIf());
+        return peer.PeerSh(std::string(kGmediarender) + " -I " + peer.PeerIf() + " -p 49494 -u " + kGmrUuid +
+                           " -f PirlGMR --gstout-audiopipe=\"fakesink sync=true\" "
+                           "--gstout-videosink=fakesink --logfile=" +
+                           base + "/gmr.log > " + base + "/log 2>&1 & echo $! > " + base + "/pid") == 0;
+    }
+    void Stop()
+    {
+        std::ifstream in(base + "/pid");
+        int pid = 0;
+        if (in >> pid && pid > 0) {
+            kill(pid, SIGTERM); // the renderer we started, by its own id
+            if (!PirlWaitUntil([&] { return kill(pid, 0) != 0; }, 5000, 20)) {
+                kill(pid, SIGKILL);
+            }
+        }
+        RemoveDir(base);
+    }
+    std::string base;
+};
+
+// A WAV of 30 s of 8 kHz mono 8-bit silence.
+std::string Wav()
+{
+    const uint32_t samples = 8000 * 30;
+    std::string w = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            w += static_cast<char>((v >> (8 * i)) & 0xff);
+        }
+    };
+    auto u16 = [&](uint16_t v) {
+        w += static_cast<char>(v & 0xff);
+        w += static_cast<char>(v >> 8);
+    };
+    u32(36 + samples);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    w += "data";
+    u32(samples);
+    w += std::string(samples, static_cast<char>(0x80));
+    return w;
+}
+
 PirlVethPeer* g_peer = nullptr;
 Renderer* g_renderer = nullptr;
+PirlVethPeer* g_gmrPeer = nullptr;
+Gmediarender* g_gmr = nullptr;
 PirlVethPeer* g_serverPeer = nullptr;
 Minidlna* g_minidlna = nullptr;
 
@@ -227,6 +302,12 @@ class PeerEnvironment : public ::testing::Environment
         if (!g_renderer->Start(*g_peer)) {
             delete g_renderer;
             g_renderer = nullptr;
+        }
+        g_gmrPeer = new PirlVethPeer(6);
+        g_gmr = new Gmediarender;
+        if (!g_gmrPeer->Up() || !g_gmr->Start(*g_gmrPeer)) {
+            delete g_gmr;
+            g_gmr = nullptr;
         }
         g_serverPeer = new PirlVethPeer(5);
         g_minidlna = new Minidlna;
@@ -248,6 +329,11 @@ class PeerEnvironment : public ::testing::Environment
         }
         delete g_minidlna;
         delete g_serverPeer;
+        if (g_gmr != nullptr) {
+            g_gmr->Stop();
+        }
+        delete g_gmr;
+        delete g_gmrPeer;
     }
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
@@ -269,8 +355,10 @@ class DlnaDmcJniNetTest : public ::testing::Test
         ASSERT_EQ(env->PushLocalFrame(512), 0);
         if (!PirlBridge().running.load()) {
             std::string interfaces = g_peer->LocalIf();
-            if (g_serverPeer != nullptr) {
-                interfaces += "," + g_serverPeer->LocalIf();
+            for (PirlVethPeer* other : {g_serverPeer, g_gmrPeer}) {
+                if (other != nullptr) {
+                    interfaces += "," + other->LocalIf();
+                }
             }
             Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(interfaces.c_str()));
             ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(env, nullptr, nullptr, 4), 0);
@@ -1151,6 +1239,71 @@ TEST_F(DlnaDmcJniNetTest, IndependentServer)
     // A server is no renderer.
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(env, nullptr, udn, 0), -1);
     EXPECT_EQ(LastMessage(kMinidlnaUdn), "Invalid MediaRenderer");
+}
+
+// The independent renderer plays a WAV served inside the namespace and reports what its own
+// state says.
+TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
+{
+    if (g_gmr == nullptr) {
+        GTEST_SKIP() << "gmediarender is not installed or did not start (scripts/install-deps.sh)";
+    }
+    const std::string udnText = std::string("uuid:") + kGmrUuid;
+    ASSERT_TRUE(WaitListed(udnText.c_str())) << "gmediarender was never listed";
+    PirlRoutePeer media(g_gmrPeer->LocalAddr().c_str(), 0);
+    ASSERT_TRUE(media.IsListening());
+    media.Set("/a.wav", PirlRoutePeer::Ok(Wav(), "audio/x-wav"));
+    const std::string uri = media.Url("/a.wav");
+    jstring udn = Str(udnText.c_str());
+    auto state = [&] {
+        jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetTransportInfo(env, nullptr, udn, 0);
+        int s = info != nullptr ? IntField(info, "mState") : -1;
+        if (info != nullptr) {
+            env->DeleteLocalRef(info);
+        }
+        return s;
+    };
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetAVTransportURI(env, nullptr, udn, 0,
+                                                                          Str(uri.c_str()), nullptr),
+              0)
+        << LastMessage(udnText.c_str());
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPlay(env, nullptr, udn, 0, Str("1")), 0);
+    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 1; }, 15000, 200)) << "never PLAYING";
+    EXPECT_TRUE(PirlWaitUntil([&] { return media.Requests("/a.wav") >= 1; }, 10000, 50))
+        << "the WAV never fetched";
+    jobject position = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetPositionInfo(env, nullptr, udn, 0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(StrField(position, "mTrackURI"), uri);
+    jobject media0 = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetMediaInfo(env, nullptr, udn, 0);
+    ASSERT_NE(media0, nullptr);
+    EXPECT_EQ(StrField(media0, "mCurrentURI"), uri);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPause(env, nullptr, udn, 0), 0);
+    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 3; }, 10000, 200)) << "never PAUSED_PLAYBACK";
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(env, nullptr, udn, 0), 0);
+    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 0; }, 10000, 200)) << "never STOPPED";
+
+    EXPECT_GE(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master")), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolume(env, nullptr, udn, 0, Str("Master"), 30),
+              0);
+    const int volume =
+        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master"));
+    EXPECT_NEAR(volume, 30, 1);
+    EXPECT_EQ(
+        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_TRUE),
+        0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 1);
+    EXPECT_EQ(
+        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_FALSE),
+        0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 0);
+    jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetDmrProtocolInfo(env, nullptr, udn);
+    ASSERT_NE(info, nullptr);
+    std::vector<std::string> sinks = ArrayField(info, "mSink");
+    EXPECT_FALSE(sinks.empty());
+    EXPECT_NE(std::find_if(sinks.begin(), sinks.end(),
+                           [](const std::string& e) { return e.find("audio/") != std::string::npos; }),
+              sinks.end());
+    EXPECT_EQ(LastError(udnText.c_str()), 0);
 }
 
 // A renderer that holds its answer past the SOAP time-out: the native returns with the
