@@ -1341,6 +1341,7 @@ TEST_F(DlnaDmcJniNetTest, StalledRendererHoldsTheDeviceListUntilTheTimeOut)
         otherDone = true;
         e->DeleteLocalRef(udn);
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // it waits for the list first
     stopper = std::thread([&] {
         EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
         stopEnd = PirlNowMs();
