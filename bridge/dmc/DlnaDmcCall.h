@@ -13,6 +13,7 @@
 #include <shared_mutex>
 
 #include "PirlJniUtil.h"
+#include "PirlLifetimeLock.h"
 #include "VaskMutex.h"
 
 class UpnpCpGenericAction;
@@ -34,7 +35,7 @@ class DlnaDmcCall
     UpnpCpService* Service(const char* serviceType);
 
   private:
-    std::shared_lock<std::shared_mutex> m_lifetime;
+    std::shared_lock<PirlLifetimeLock> m_lifetime;
     std::unique_ptr<char[]> m_udn;
     std::optional<VaskMutexGuard> m_guard;
 };
