@@ -10,6 +10,7 @@
 
 #include <jni.h>
 
+#include "MsDBManagerImpl.h"
 #include "PirlClientInfoUtil.h"
 #include "PirlDmsDeviceSpec.h"
 #include "PirlDmsSearchCallback.h"
@@ -22,7 +23,11 @@
 #include "PirlNetworkAccessControl.h"
 #include "PirlNumCheckVisitor.h"
 #include "PirlProperty.h"
+#include "SetUp.h"
 #include "VaskStatus.h"
+
+using pirldms::_PirlContentValues;
+using pirldms::MsDBManagerImpl;
 
 #define DMS_NATIVE(ret, name) extern "C" JNIEXPORT ret JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_##name
 
@@ -345,4 +350,99 @@ DMS_NATIVE(jint, dlnadmsRemovePirlDmsDeviceSpec)(JNIEnv* env, jclass)
 {
     PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsRemovePirlDmsDeviceSpec");
     return PirlDmsDeviceSpec::RemoveJObject(env);
+}
+
+namespace
+{
+
+// One {mName, mValue} record of dlnadmsSetCDSObject; false (logged) when the element cannot be
+// read, which ends the walk.
+bool ReadContentValues(JNIEnv* env, jobject element, android::List<_PirlContentValues*>& values)
+{
+    // Every element is read through its own class: the array may mix classes.
+    PirlLocalRef<jclass> cls(env, env->GetObjectClass(element));
+    if (!cls) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
+        return false;
+    }
+    jfieldID nameField = env->GetFieldID(cls.get(), "mName", "Ljava/lang/String;");
+    if (nameField == nullptr) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetFieldID(mName)");
+        return false;
+    }
+    jfieldID valueField = env->GetFieldID(cls.get(), "mValue", "Ljava/lang/String;");
+    if (valueField == nullptr) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetFieldID(mValue)");
+        return false;
+    }
+    PirlLocalRef<jstring> name(env, static_cast<jstring>(env->GetObjectField(element, nameField)));
+    if (!name) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectField(Name)");
+        return false;
+    }
+    PirlLocalRef<jstring> value(env, static_cast<jstring>(env->GetObjectField(element, valueField)));
+    if (!value) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectField(Value)");
+        return false;
+    }
+    char* nameText = nullptr;
+    if (PirlJniUtil::NewCString(env, name.get(), &nameText) != PIRL_ERR_NONE) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: Invalid arg: Name");
+        return false;
+    }
+    std::unique_ptr<char[]> nameCopy(nameText);
+    char* valueText = nullptr;
+    if (PirlJniUtil::NewCString(env, value.get(), &valueText) != PIRL_ERR_NONE) {
+        PirlJniUtil::ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: Invalid arg: Value");
+        return false;
+    }
+    std::unique_ptr<char[]> valueCopy(valueText);
+    std::unique_ptr<_PirlContentValues> pair(new (std::nothrow) _PirlContentValues);
+    if (!pair || pair->mName.setTo(nameCopy.get()) != android::NO_ERROR ||
+        pair->mValue.setTo(valueCopy.get()) != android::NO_ERROR || !values.push_back(pair.get())) {
+        return false;
+    }
+    pair.release();
+    return true;
+}
+
+} // namespace
+
+DMS_NATIVE(jint, dlnadmsSetCDSObject)(JNIEnv* env, jclass, jobjectArray records)
+{
+    android::List<_PirlContentValues*> values;
+    const jsize count = records != nullptr ? env->GetArrayLength(records) : 0;
+    for (jsize i = 0; i < count; ++i) {
+        // Deleted at once, so that a large array never fills the local-reference table.
+        PirlLocalRef<jobject> element(env, env->GetObjectArrayElement(records, i));
+        if (PirlJniUtil::ClearException(env) || !element) {
+            PIRL_JNI_DLOG(ANDROID_LOG_WARN, "WARNING: GetObjectArrayElement() at %d", static_cast<int>(i));
+            break;
+        }
+        if (!ReadContentValues(env, element.get(), values)) {
+            break;
+        }
+    }
+    MsDBManagerImpl* database = PirlDmsState().database;
+    if (database != nullptr) {
+        (void)database->SetCDSObject(values);
+    }
+    for (_PirlContentValues* pair : values) {
+        delete pair;
+    }
+    return 0;
+}
+
+DMS_NATIVE(jint, dlnadmsUpdateID)(JNIEnv*, jclass)
+{
+    MsDBManagerImpl* database = PirlDmsState().database;
+    if (database == nullptr || database->GetSystemUpdateID() == nullptr) {
+        return 0;
+    }
+    return database->UpdateID();
 }

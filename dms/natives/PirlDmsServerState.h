@@ -11,13 +11,16 @@
 #include "VaskMutex.h"
 
 class FactoryImpl;
+namespace pirldms
+{
 class MsDBManagerImpl;
+}
 class PirlDmsDeviceSpec;
 class PirlNetworkAccessControl;
 class VaskImsInterface;
 
 struct PirlDmsServerState {
-    MsDBManagerImpl* database = nullptr;
+    pirldms::MsDBManagerImpl* database = nullptr;
     PirlNetworkAccessControl* accessControl = nullptr;
     PirlDmsDeviceSpec* deviceSpec = nullptr;
     FactoryImpl* factory = nullptr;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "MsDBManagerImpl.h"
 #include "PirlDmsServerState.h"
 #include "PirlDmsServerTexts.h"
+#include "PirlFixedContainer.h"
 #include "PirlNetworkAccessControl.h"
 #include "PirlTestJvmLoaded.h"
 #include "VaskStatus.h"
@@ -23,6 +25,7 @@ DMS(jint, dlnadmsSetProperty, jstring, jstring);
 DMS(jint, dlnadmsSetXAvServerInfo, jstring, jstring, jstring, jstring, jstring);
 DMS(jstring, dlnadmsGetUDN);
 DMS(jstring, dlnadmsGetFN);
+DMS(jint, dlnadmsSetCDSObject, jobjectArray);
 
 namespace
 {
@@ -228,6 +231,79 @@ TEST_F(DlnaDmsJniClientsTest, ServerInfoAndTextsFromJava)
     EXPECT_EQ(Chars(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsGetFN(env, nullptr)),
               "Caf\xC3\xA9 \xEF\xBF\xBD");
     EXPECT_EQ(Chars(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsGetUDN(env, nullptr)), "");
+}
+
+// The records are read element by element through each element's own class; the walk stops
+// at a null element or one it cannot read, and what came before is applied.
+TEST_F(DlnaDmsJniClientsTest, SetCdsObjectAppliesTheRecordsBeforeTheFirstBadElement)
+{
+    using pirldms::PirlFixedContainer;
+    pirldms::MsDBManagerImpl database;
+    PirlDmsState().database = &database;
+    const char* first = PirlFixedContainer::getContainerID(0);
+    const char* second = PirlFixedContainer::getContainerID(1);
+    jclass valueClass = env->FindClass("com/tavo/pirl/dlna/TestContentValue");
+    jclass nameOnlyClass = env->FindClass("com/tavo/pirl/dlna/TestNameOnly");
+    jmethodID newValue = env->GetMethodID(valueClass, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V");
+    jmethodID newNameOnly = env->GetMethodID(nameOnlyClass, "<init>", "(Ljava/lang/String;)V");
+    auto record = [&](const char* name, const char* value) {
+        jstring n = S(name), v = S(value);
+        jobject object = env->NewObject(valueClass, newValue, n, v);
+        env->DeleteLocalRef(n);
+        env->DeleteLocalRef(v);
+        return object;
+    };
+    auto array = [&](int n) { return env->NewObjectArray(n, env->FindClass("java/lang/Object"), nullptr); };
+    auto put = [&](jobjectArray a, int i, jobject o) {
+        env->SetObjectArrayElement(a, i, o);
+        env->DeleteLocalRef(o);
+    };
+    struct Case {
+        const char* name;
+        int bad; // what stands at index 4, after the first container's record: 0 none, 1 null, 2 no mValue
+        const char* secondTitle;
+    };
+    const Case cases[] = {
+        {"all read", 0, "Second"}, {"null element", 1, "S"}, {"element without mValue", 2, "S"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PirlFixedContainer::GetInstance()->setTitle(0, "F");
+        PirlFixedContainer::GetInstance()->setTitle(1, "S");
+        jobjectArray records = array(9);
+        put(records, 0, record("{", ""));
+        put(records, 1, record("@id", first));
+        put(records, 2, record("dc:title", "First"));
+        put(records, 3, record("}", ""));
+        if (c.bad == 2) {
+            jstring n = S("{");
+            put(records, 4, env->NewObject(nameOnlyClass, newNameOnly, n));
+            env->DeleteLocalRef(n);
+        } else if (c.bad == 0) {
+            put(records, 4, record("{", ""));
+        }
+        put(records, 5, record("@id", second));
+        put(records, 6, record("dc:title", "Second"));
+        put(records, 7, record("}", ""));
+        put(records, 8, record("{", ""));
+        EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsSetCDSObject(env, nullptr, records), 0);
+        EXPECT_FALSE(env->ExceptionCheck());
+        EXPECT_STREQ(PirlFixedContainer::GetInstance()->getTitle(0).string(), "First");
+        EXPECT_STREQ(PirlFixedContainer::GetInstance()->getTitle(1).string(), c.secondTitle);
+        env->DeleteLocalRef(records);
+    }
+
+    // Ten thousand elements stay within the local-reference table (the checker would say).
+    const int n = 10000;
+    jobjectArray many = array(n);
+    for (int i = 0; i < n; ++i) {
+        put(many, i, record(i % 2 == 0 ? "dc:creator" : "upnp:genre", "x"));
+    }
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsSetCDSObject(env, nullptr, many), 0);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsSetCDSObject(env, nullptr, nullptr), 0);
+    env->DeleteLocalRef(many);
+    env->DeleteLocalRef(valueClass);
+    env->DeleteLocalRef(nameOnlyClass);
+    PirlDmsState().database = nullptr;
 }
 
 } // namespace
