@@ -379,4 +379,61 @@ TEST_F(PirlDmsDeviceEventsTest, ClosingTheSyncQueueCompletesWaitingWorkersAndRef
     EXPECT_EQ(dmsEnqueueJAccessCheckSync(&info), -1);
 }
 
+// Many workers, notifications and both pumps at once: every worker gets the verdict of its own
+// request, every notification arrives once, and a removal releases everything at the end.
+TEST_F(PirlDmsDeviceEventsTest, ConcurrentWorkersNotificationsAndPumps)
+{
+    EXPECT_EQ(CheckPump(), -1);
+    EXPECT_EQ(StatusPump(), -1);
+    const int kWorkers = 6, kRequests = 40, kNotifications = 200;
+    std::atomic<int> wrong{0}, finished{0};
+    const char* uris[] = {"/verdict/0", "/verdict/1", "/verdict/2"};
+    for (int w = 0; w < kWorkers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int r = 0; r < kRequests; ++r) {
+                int expected = (w + r) % 3;
+                _ACCESS_CHECK_INFO info = Check(uris[expected]);
+                if (dmsEnqueueJAccessCheckSync(&info) != expected) {
+                    ++wrong;
+                }
+            }
+            ++finished;
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < kNotifications; ++i) {
+            _ACCESS_NOTIFY_INFO notify = Notify(i % 5, i % 2);
+            (void)dmsEnqueueJDeviceNotify(&notify);
+        }
+        ++finished;
+    });
+    // The status pump on a second Java thread.
+    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+    jobject statusGlobal = env->NewGlobalRef(status);
+    jobject contextGlobal = env->NewGlobalRef(context);
+    std::atomic<int> drains{0};
+    std::thread statusPump([&] {
+        JNIEnv* own = nullptr;
+        ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+        while (dmsUpdateDmsStatus(own, contextGlobal, statusGlobal) == 0 || dmsEventsIsCallbackRegistered()) {
+            ++drains;
+        }
+        vm->DetachCurrentThread();
+    });
+    threads.emplace_back([&] {
+        PirlWaitUntil([&] { return finished.load() == kWorkers + 1; }, 60000);
+        // Lets the status pump drain what was queued, then releases both pumps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        dmsEventsSetCallbackRegistered(false);
+    });
+    while (dmsEventsIsCallbackRegistered()) {
+        (void)CheckPump();
+    }
+    statusPump.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Seen().size(), static_cast<size_t>(kNotifications));
+    env->DeleteGlobalRef(statusGlobal);
+    env->DeleteGlobalRef(contextGlobal);
+}
+
 } // namespace
