@@ -101,12 +101,14 @@ std::unique_ptr<char[]> Text(JNIEnv* env, jstring s, int* status)
     return std::unique_ptr<char[]>(copy);
 }
 
-jstring JavaText(JNIEnv* env, const VaskString& text)
+// A Java string of a copy from the text module (freed here); null for null.
+jstring JavaText(JNIEnv* env, char* copy)
 {
-    if (text.IsNull()) {
+    std::unique_ptr<char[]> owned(copy);
+    if (!owned) {
         return nullptr;
     }
-    jstring s = PirlJniUtil::NewJStringUTF8s(env, text.CStr());
+    jstring s = PirlJniUtil::NewJStringUTF8s(env, owned.get());
     PirlJniUtil::ClearException(env);
     return s;
 }
@@ -270,12 +272,16 @@ DMS_NATIVE(jint, dlnadmsSetXAvServerInfo)
 
 DMS_NATIVE(jstring, dlnadmsGetUDN)(JNIEnv* env, jclass)
 {
-    return JavaText(env, PirlDmsServerTexts::GetUdn());
+    char* udn = PirlDmsServerTexts::CopyUdn();
+    if (udn == nullptr) {
+        udn = new (std::nothrow) char[1]{'\0'}; // empty until built
+    }
+    return JavaText(env, udn);
 }
 
 DMS_NATIVE(jstring, dlnadmsGetFN)(JNIEnv* env, jclass)
 {
-    return JavaText(env, PirlDmsServerTexts::GetFriendlyName());
+    return JavaText(env, PirlDmsServerTexts::CopyFriendlyName());
 }
 
 DMS_NATIVE(jstring, dlnadmsGetNwIf)(JNIEnv* env, jclass)
@@ -285,7 +291,11 @@ DMS_NATIVE(jstring, dlnadmsGetNwIf)(JNIEnv* env, jclass)
     if (list) {
         (void)list->Serialize(text, sizeof(text)); // a longer list is cut
     }
-    return JavaText(env, VaskString(text));
+    char* copy = new (std::nothrow) char[sizeof(text)];
+    if (copy != nullptr) {
+        memcpy(copy, text, sizeof(text));
+    }
+    return JavaText(env, copy);
 }
 
 DMS_NATIVE(jint, dlnadmsSetFixedContainerName)(JNIEnv* env, jclass, jstring id, jstring title)

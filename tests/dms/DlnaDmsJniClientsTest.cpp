@@ -1,5 +1,6 @@
 // The client, registration-mode, property and text natives of DlnaDmsJni in a real VM
 // (-Xcheck:jni), on an access control built as dlnadmsInitialize builds it.
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -218,13 +219,14 @@ TEST_F(DlnaDmsJniClientsTest, ServerInfoAndTextsFromJava)
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsSetXAvServerInfo(env, nullptr, S("5.0"), nullptr,
                                                                          S("Maker"), nullptr, S("1.2")),
               0);
-    VaskString parts[5];
-    PirlDmsServerTexts::GetServerInfo(parts);
-    EXPECT_STREQ(parts[0].CStr(), "5.0");
-    EXPECT_TRUE(parts[1].IsNull());
-    EXPECT_STREQ(parts[2].CStr(), "Maker");
-    EXPECT_STREQ(parts[3].CStr(), "");
-    EXPECT_STREQ(parts[4].CStr(), "1.2");
+    PometDeviceInformation parts;
+    ASSERT_EQ(PirlDmsServerTexts::FillServerInfo(&parts), 0);
+    EXPECT_STREQ(parts.av, "5.0");
+    EXPECT_EQ(parts.hn, nullptr);
+    EXPECT_STREQ(parts.cn, "Maker");
+    EXPECT_STREQ(parts.mn, "");
+    EXPECT_STREQ(parts.mv, "1.2");
+    PirlDmsServerTexts::FreeInfo(&parts);
 
     // Texts handed to Java go through the UTF-8 decoder.
     ASSERT_EQ(PirlDmsServerTexts::SetFriendlyName("Caf\xC3\xA9 \xFF"), 0);
@@ -304,6 +306,23 @@ TEST_F(DlnaDmsJniClientsTest, SetCdsObjectAppliesTheRecordsBeforeTheFirstBadElem
     env->DeleteLocalRef(valueClass);
     env->DeleteLocalRef(nameOnlyClass);
     PirlDmsState().database = nullptr;
+}
+
+TEST_F(DlnaDmsJniClientsTest, FriendlyNameIsCutAt255BytesOnAWholeCharacter)
+{
+    std::string name(3, 'a');
+    while (name.size() < 300) {
+        name += "\xF0\x9F\x8E\xB5"; // a four-byte character
+    }
+    ASSERT_EQ(PirlDmsServerTexts::SetFriendlyName(name.c_str()), 0);
+    // 3 + 63 * 4 bytes: the 64th character would end past byte 255.
+    std::unique_ptr<char[]> kept(PirlDmsServerTexts::CopyFriendlyName());
+    EXPECT_EQ(std::string(kept.get()), name.substr(0, 255));
+    jstring java = Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsGetFN(env, nullptr);
+    EXPECT_EQ(env->GetStringLength(java), 3 + 63 * 2); // each a surrogate pair
+    env->DeleteLocalRef(java);
+    ASSERT_EQ(PirlDmsServerTexts::SetFriendlyName(nullptr), 0);
+    EXPECT_EQ(Chars(Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsGetFN(env, nullptr)), "(null)");
 }
 
 } // namespace

@@ -28,3 +28,8 @@ foreach(src ${pirl_dms_test_srcs})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${pirl_jvm_env}")
   endif()
 endforeach()
+
+# The streaming tests of the content handlers use the core's test mediator and database.
+target_link_libraries(dms_PirlContentHandlerNetTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_CdsBrowseImplTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_CdsActionsNetTest PRIVATE pirl_mediaserver_testsupport)
