@@ -11,7 +11,9 @@
 #include <jni.h>
 
 #include "MsDBManagerImpl.h"
+#include "PirlCdsCreateObjectImpl.h"
 #include "PirlClientInfoUtil.h"
+#include "PirlContentHandlerCallbacks.h"
 #include "PirlDmsDeviceSpec.h"
 #include "PirlDmsSearchCallback.h"
 #include "PirlDmsServerState.h"
@@ -455,4 +457,44 @@ DMS_NATIVE(jint, dlnadmsUpdateID)(JNIEnv*, jclass)
         return 0;
     }
     return database->UpdateID();
+}
+
+DMS_NATIVE(jint, dlnadmsAddDmsContentHandlerFactoryCallback)(JNIEnv* env, jclass, jobject factory)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsAddDmsContentHandlerFactoryCallback");
+    (void)PirlDmsContentHandlerFactoryCallback::addCallback(env, factory);
+    return 0;
+}
+
+DMS_NATIVE(jint, dlnadmsRemoveDmsContentHandlerFactoryCallback)(JNIEnv* env, jclass)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsRemoveDmsContentHandlerFactoryCallback");
+    (void)PirlDmsContentHandlerFactoryCallback::removeCallback(env);
+    return 0;
+}
+
+DMS_NATIVE(jint, dlnadmsAddCdsActionFactoryCallback)(JNIEnv* env, jclass, jobject factory)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsAddCdsActionFactoryCallback");
+    return pirldms::PirlCdsActionFactoryCallback::addCallback(env, factory);
+}
+
+DMS_NATIVE(jint, dlnadmsRemoveCdsActionFactoryCallback)(JNIEnv* env, jclass)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsRemoveCdsActionFactoryCallback");
+    return pirldms::PirlCdsActionFactoryCallback::removeCallback(env);
+}
+
+DMS_NATIVE(jint, dlnadmsAddPirlContentHandlerCallback)(JNIEnv* env, jclass, jobject callback)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsAddPirlContentHandlerCallback");
+    (void)PirlContentHandlerCallback::addCallback(env, callback);
+    return 0;
+}
+
+DMS_NATIVE(jint, dlnadmsRemovePirlContentHandlerCallback)(JNIEnv* env, jclass)
+{
+    PIRL_JNI_LOG(ANDROID_LOG_DEBUG, "dlnadmsRemovePirlContentHandlerCallback");
+    (void)PirlContentHandlerCallback::removeCallback(env);
+    return 0;
 }
