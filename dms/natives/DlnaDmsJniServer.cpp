@@ -326,8 +326,10 @@ DMS_NATIVE(jint, dlnadmsInitialize)
         PIRL_JNI_LOG(ANDROID_LOG_ERROR, "Failed to new FactoryImpl.");
         return -1;
     }
-    if (built.factory->Initialize() != 0) {
+    result = built.factory->Initialize();
+    if (result != 0) {
         PIRL_JNI_LOG(ANDROID_LOG_ERROR, "FactoryImpl::Initialize() error.");
+        PIRL_JNI_DLOG(ANDROID_LOG_DEBUG, "FactoryImpl::Initialize() = %d", result);
         return -1;
     }
 
@@ -347,6 +349,13 @@ DMS_NATIVE(jint, dlnadmsInitialize)
     if (built.ims->AddErrorCallback(OnMediaServerError, nullptr) != VASK_OK) {
         PIRL_JNI_LOG(ANDROID_LOG_ERROR, "Failed to add ERROR callback.");
         return -1;
+    }
+
+    // The launcher starts only once it has a friendly name: the one known now (the app's or the
+    // specification's default) is handed over, so dlnadmsSetNwIf and dlnadmsStart suffice.
+    std::unique_ptr<char[]> friendlyName(PirlDmsServerTexts::CopyFriendlyName());
+    if (friendlyName) {
+        (void)built.ims->SetFriendlyName(friendlyName.get());
     }
 
     state.deviceSpec = built.spec.release();
