@@ -432,6 +432,87 @@ TEST_F(DlnaDmsJniLifecycleNetTest, ClientsDecidedByTheAppAndTheTable)
     EXPECT_EQ(CALL(dlnadmsGetStatus), 1);
 }
 
+// A worker that waits for Java's verdict when the server is finalised gets none and finishes
+// its request; nothing touches what the finalisation freed (the address sanitizer build says).
+TEST_F(DlnaDmsJniLifecycleNetTest, FinalizeReleasesAWorkerWaitingForItsVerdict)
+{
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPumps());
+    ASSERT_TRUE(StartServer());
+    dmsSetAccessCheckTimeoutMs(20000);
+    jclass cls = env->GetObjectClass(check);
+    env->SetLongField(check, env->GetFieldID(cls, "delayMs", "J"), 3000);
+    env->DeleteLocalRef(cls);
+    const std::string host = peer.LocalAddr();
+    Reply reply;
+    std::thread client([&] { reply = Ask(peer, Get("/MediaServer.xml", host), host, kDevicePort); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the pump holds the check now
+    int64_t start = PirlNowMs();
+    EXPECT_EQ(CALL(dlnadmsFinalize), 0);
+    EXPECT_LT(PirlNowMs() - start, 2500); // the worker did not wait for Java
+    client.join();
+    EXPECT_NE(reply.status, 0); // answered, by the table
+    EXPECT_EQ(CALL(dlnadmsGetStatus), 1);
+    StopPumps();
+    dmsSetAccessCheckTimeoutMs(PIRL_DMS_ACCESS_CHECK_TIMEOUT_MS);
+}
+
+// Clients browse, fetch and stream while Java renames the server, changes the X-AV texts and the
+// client lists, and stops and starts it. Every answer is a whole HTTP answer; nothing crashes
+// or races (the sanitizer builds say).
+TEST_F(DlnaDmsJniLifecycleNetTest, ClientsWhileJavaChangesTheServer)
+{
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPumps());
+    ASSERT_TRUE(StartServer());
+    EXPECT_EQ(CALL(dlnadmsSetRegMode, 0), 0); // the peer is registered on its first control request
+    const std::string host = peer.LocalAddr();
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, broken{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 3; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; !stop.load() && i < 200; ++i) {
+                std::string raw =
+                    c == 0 ? BrowsePost(host) : Get(c == 1 ? "/MediaServer.xml" : "/content/1", host);
+                Reply r = Ask(peer, raw, host, c == 2 ? kStreamingPort : kDevicePort);
+                // A stopped server refuses the connection; a running one answers in full.
+                (r.status >= 200 && r.status < 600 ? answered : broken) += r.status != 0 ? 1 : 0;
+            }
+        });
+    }
+    for (int round = 0; round < 10; ++round) {
+        std::string name = "Server " + std::to_string(round);
+        jstring fn = env->NewStringUTF(name.c_str());
+        EXPECT_EQ(CALL(dlnadmsSetFN, fn), 0);
+        env->DeleteLocalRef(fn);
+        jstring av = env->NewStringUTF("5.0"), mn = env->NewStringUTF(name.c_str());
+        EXPECT_EQ(CALL(dlnadmsSetXAvServerInfo, av, nullptr, av, mn, av), 0);
+        env->DeleteLocalRef(av);
+        env->DeleteLocalRef(mn);
+        jobject listed = CALL(dlnadmsGetClientInfo, 100, 0);
+        if (listed != nullptr) {
+            (void)CALL(dlnadmsUpdateClient, listed);
+            env->DeleteLocalRef(listed);
+        }
+        EXPECT_GE(CALL(dlnadmsGetClientCount, 100), 0);
+        if (round == 3 || round == 7) {
+            EXPECT_EQ(CALL(dlnadmsStop), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(CALL(dlnadmsStart), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop.store(true);
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    StopPumps();
+    EXPECT_EQ(CALL(dlnadmsFinalize), 0);
+}
+
 // Repeated cycles leave nothing behind (the leak checker of the sanitizer build says so).
 TEST_F(DlnaDmsJniLifecycleNetTest, RepeatedCycles)
 {
