@@ -4,6 +4,7 @@
 // two pumps run on Java threads of their own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 
 #include "PirlDmsBaseDir.h"
 #include "PirlDmsDeviceEvents.h"
+#include "PirlDmsServerState.h"
+#include "PirlNetworkAccessControl.h"
 #include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -45,6 +48,7 @@ DMS(jint, dlnadmsAccessCheckSync, jobject, jobject);
 DMS(jint, dlnadmsAddPirlDmsDeviceSpec, jobject);
 DMS(jint, dlnadmsRemovePirlDmsDeviceSpec);
 DMS(jint, dlnadmsSetXAvServerInfo, jstring, jstring, jstring, jstring, jstring);
+DMS(jint, dlnadmsSetProperty, jstring, jstring);
 #define CALL(name, ...) Java_com_tavo_pirl_dlna_DlnaDmsJni_##name(env, nullptr, ##__VA_ARGS__)
 
 namespace
@@ -60,7 +64,8 @@ struct Reply {
 };
 
 // One request from the peer's namespace to the server's address; every wait is bounded.
-Reply Ask(const PirlVethPeer& peer, const std::string& raw, const std::string& host, int port)
+Reply Ask(const PirlVethPeer& peer, const std::string& raw, const std::string& host, int port,
+          const char* source = nullptr)
 {
     Reply reply;
     std::thread client([&] {
@@ -71,6 +76,12 @@ Reply Ask(const PirlVethPeer& peer, const std::string& raw, const std::string& h
         timeval limit = {5, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        if (source != nullptr) {
+            sockaddr_in from = {};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+        }
         sockaddr_in to = {};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
@@ -299,6 +310,7 @@ class DlnaDmsJniLifecycleNetTest : public ::testing::Test
         }
         pumps.clear();
     }
+    PirlNacImpl* control() { return PirlDmsState().accessControl->getNacInstance(); }
     bool StartServer()
     {
         jstring nwif = env->NewStringUTF(peer.LocalIf().c_str());
@@ -430,6 +442,111 @@ TEST_F(DlnaDmsJniLifecycleNetTest, ClientsDecidedByTheAppAndTheTable)
     StopPumps();
     EXPECT_EQ(CALL(dlnadmsFinalize), 0);
     EXPECT_EQ(CALL(dlnadmsGetStatus), 1);
+}
+
+std::string Request(const char* head, const std::string& path, const std::string& host, size_t bodyBytes = 0)
+{
+    std::string raw = std::string(head) + " " + path + " HTTP/1.1\r\nHOST: " + host + "\r\n";
+    if (strcmp(head, "SUBSCRIBE") == 0) {
+        raw += "CALLBACK: <http://" + host + ":1/>\r\nNT: upnp:event\r\nTIMEOUT: Second-300\r\n";
+    }
+    if (bodyBytes > 0) {
+        raw += "CONTENT-TYPE: audio/mpeg\r\nCONTENT-LENGTH: " + std::to_string(bodyBytes) + "\r\n";
+    }
+    return raw + "Connection: close\r\n\r\n" + std::string(bodyBytes, 'x');
+}
+
+// The app's denial refuses every kind of request, the description included.
+TEST_F(DlnaDmsJniLifecycleNetTest, AppDenialRefusesEveryKindOfRequest)
+{
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPumps());
+    ASSERT_TRUE(StartServer());
+    const std::string host = peer.LocalAddr();
+    struct Case {
+        const char* name;
+        std::string raw;
+        int port;
+    };
+    const Case cases[] = {
+        {"description", Get("/MediaServer.xml", host), kDevicePort},
+        {"control", BrowsePost(host), kDevicePort},
+        {"eventing", Request("SUBSCRIBE", "/upnp/event/ContentDirectory", host), kDevicePort},
+        {"stream", Get("/content/1", host), kStreamingPort},
+        {"upload", Request("POST", "/dlna/upload/1", host, 100000), kStreamingPort},
+    };
+    SetVerdict(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Ask(peer, c.raw, host, c.port).status, 403);
+    }
+    EXPECT_TRUE(PirlWaitUntil(
+        [this] { return SawLine("notify 3 0 [" + peer.PeerMac() + "] " + peer.PeerAddr() + " [] []"); }, 5000,
+        20));
+    StopPumps();
+}
+
+// Without a readable MAC (skipped, or for a client routed from outside the subnet) a client is
+// keyed by its address, and the app sees an empty MAC.
+TEST_F(DlnaDmsJniLifecycleNetTest, ClientsWithoutMacAreKeyedByAddress)
+{
+    ASSERT_EQ(Initialize(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPumps());
+    ASSERT_TRUE(StartServer());
+    const std::string host = peer.LocalAddr();
+    const char routed[] = "198.19.3.2";
+    ASSERT_EQ(peer.PeerSh(std::string("ip addr add ") + routed + "/32 dev " + peer.PeerIf()), 0);
+    ASSERT_EQ(peer.PeerSh("ip route replace " + host + "/32 dev " + peer.PeerIf() + " src " + routed), 0);
+    ASSERT_EQ(PirlVethPeer::Sh(std::string("ip route add ") + routed + "/32 dev " + peer.LocalIf()), 0);
+    SetVerdict(-1);
+
+    EXPECT_EQ(Ask(peer, BrowsePost(host), host, kDevicePort, routed).status, 403);
+    EXPECT_EQ(control()->GetEntryState(VaskString((std::string("ip:") + routed).c_str())),
+              VASK_NAC_STATE_PENDING);
+
+    jstring key = env->NewStringUTF("PirlDmsSkipGettingMacAddress"), on = env->NewStringUTF("true");
+    EXPECT_EQ(CALL(dlnadmsSetProperty, key, on), 0);
+    env->DeleteLocalRef(key);
+    env->DeleteLocalRef(on);
+    EXPECT_EQ(Ask(peer, BrowsePost(host), host, kDevicePort, peer.PeerAddr().c_str()).status, 403);
+    EXPECT_EQ(control()->GetEntryState(VaskString(("ip:" + peer.PeerAddr()).c_str())),
+              VASK_NAC_STATE_PENDING);
+    EXPECT_EQ(CALL(dlnadmsGetClientCount, 1), 2);
+    // The app was asked with no MAC, although the peer's ARP entry exists.
+    jclass cls = env->GetObjectClass(check);
+    jobjectArray infos = static_cast<jobjectArray>(env->CallObjectMethod(
+        check, env->GetMethodID(cls, "infos", "()[Lcom/tavo/pirl/dlna/PirlNacAccessCheckInfo;")));
+    ASSERT_FALSE(env->ExceptionCheck());
+    jsize n = env->GetArrayLength(infos);
+    ASSERT_GE(n, 2);
+    jobject last = env->GetObjectArrayElement(infos, n - 1);
+    jclass infoClass = env->GetObjectClass(last);
+    jstring mac = static_cast<jstring>(
+        env->GetObjectField(last, env->GetFieldID(infoClass, "mClientMacAddress", "Ljava/lang/String;")));
+    EXPECT_EQ(env->GetStringLength(mac), 0);
+    for (jobject ref : {static_cast<jobject>(mac), static_cast<jobject>(infoClass), last,
+                        static_cast<jobject>(infos), static_cast<jobject>(cls)}) {
+        env->DeleteLocalRef(ref);
+    }
+    // Allowing one leaves the other pending.
+    jobject allow = nullptr;
+    {
+        jclass clientClass = env->FindClass("com/tavo/pirl/dlna/ClientInfo");
+        allow = env->NewObject(clientClass, env->GetMethodID(clientClass, "<init>", "()V"));
+        const char* fields[] = {"mMacAddress", "mIpAddress", "mFriendlyName", "mAvClientInfo"};
+        std::string values[] = {std::string("ip:") + routed, routed, "Routed", ""};
+        for (int i = 0; i < 4; ++i) {
+            jstring v = env->NewStringUTF(values[i].c_str());
+            env->SetObjectField(allow, env->GetFieldID(clientClass, fields[i], "Ljava/lang/String;"), v);
+            env->DeleteLocalRef(v);
+        }
+        env->DeleteLocalRef(clientClass);
+    }
+    EXPECT_EQ(CALL(dlnadmsUpdateClient, allow), 0);
+    env->DeleteLocalRef(allow);
+    EXPECT_NE(Ask(peer, BrowsePost(host), host, kDevicePort, routed).status, 403);
+    EXPECT_EQ(Ask(peer, BrowsePost(host), host, kDevicePort, peer.PeerAddr().c_str()).status, 403);
+    StopPumps();
 }
 
 // A worker that waits for Java's verdict when the server is finalised gets none and finishes
