@@ -97,7 +97,10 @@ bool PirlDeviceEventQueue::Enqueue(pirlDeviceEvent* event)
         return false;
     }
     VaskMutexGuard guard(m_mutex);
-    return m_events && m_events->offer(event);
+    if (!m_events || (event->type != PIRL_DEVICE_EVENT_STATUS && m_events->size() >= m_MAX_ACCESS_EVENTS)) {
+        return false;
+    }
+    return m_events->offer(event);
 }
 
 int PirlDeviceEventQueue::EnqueueJUpdateStatus(int status)

@@ -101,6 +101,10 @@ struct pirlDeviceEvent {
 class PirlDeviceEventQueue
 {
   public:
+    // Access events beyond this many queued ones are refused: clients that keep asking while
+    // Java does not pump must not grow the process without bound. Status events always fit.
+    static constexpr int m_MAX_ACCESS_EVENTS = 4096;
+
     // Initial room for that many events (below 1 gives 1); the queue grows when full.
     explicit PirlDeviceEventQueue(int initialSlots);
     // Deletes the events still queued.
@@ -111,7 +115,8 @@ class PirlDeviceEventQueue
     int EnqueueJUpdateStatus(int status);
     int EnqueueJCheckAccess(const _PirlNetworkAccessControlInterface::_ACCESS_CHECK_INFO* info);
     int EnqueueJDeviceNotify(const _PirlNetworkAccessControlInterface::_ACCESS_NOTIFY_INFO* info);
-    // Appends an event made by the caller; true when the queue took it over.
+    // Appends an event made by the caller; true when the queue took it over (false also for an
+    // access event when m_MAX_ACCESS_EVENTS are queued).
     bool Enqueue(pirlDeviceEvent* event);
     // The oldest event, now the caller's; null when empty.
     pirlDeviceEvent* GetQueue();

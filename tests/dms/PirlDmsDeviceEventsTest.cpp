@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,26 @@ TEST_F(PirlDmsDeviceEventsTest, StatusPumpDrainsUntilJavaReturnsNonZero)
         EXPECT_EQ(Seen(), std::vector<std::string>({"status 1", "notify 3 0 [ip:10.0.0.3] 10.0.0.3 [av] []",
                                                     "check GET /item 02:00:00:00:00:01"}));
     }
+}
+
+// Without a status pump, clients' notifications stop queuing at the limit; status still queues.
+TEST(PirlDeviceEventQueueTest, AccessEventsAreBoundedAndStatusIsNot)
+{
+    PirlDeviceEventQueue queue(64);
+    _ACCESS_NOTIFY_INFO notify = Notify(2, 1);
+    _ACCESS_CHECK_INFO check = Check("/x");
+    for (int i = 0; i < PirlDeviceEventQueue::m_MAX_ACCESS_EVENTS; ++i) {
+        ASSERT_EQ(queue.EnqueueJDeviceNotify(&notify), 0) << i;
+    }
+    EXPECT_EQ(queue.EnqueueJDeviceNotify(&notify), -1);
+    EXPECT_EQ(queue.EnqueueJCheckAccess(&check), -1);
+    EXPECT_EQ(queue.EnqueueJUpdateStatus(2), 0);
+    EXPECT_EQ(queue.EnqueueJDeviceNotify(nullptr), -1);
+    EXPECT_EQ(queue.Size(), PirlDeviceEventQueue::m_MAX_ACCESS_EVENTS + 1);
+    std::unique_ptr<pirlDeviceEvent> first(queue.GetQueue());
+    ASSERT_TRUE(first && first->notify);
+    EXPECT_STREQ(first->notify->info.clientMacAddress, "ip:10.0.0.3");
+    EXPECT_STREQ(first->notify->info.physicalUnitInfo, ""); // a null text is copied as empty
 }
 
 TEST_F(PirlDmsDeviceEventsTest, StatusValueIsSetEvenWhenUpdateStatusFails)
