@@ -177,7 +177,7 @@ int ProtocolInfoHandler::GetNext(char* buffer, int size)
     }
     char const* text = m_list->Get(m_next++);
     if (buffer != nullptr && size > 0) {
-        size_t n = text != nullptr ? strnlen(text, static_cast<size_t>(size - 1)) : 0;
+        size_t n = text != nullptr ? vaskUtilUtf8CutLength(text, static_cast<size_t>(size - 1)) : 0;
         memcpy(buffer, text != nullptr ? text : "", n);
         buffer[n] = '\0';
     }

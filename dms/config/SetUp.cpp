@@ -420,7 +420,7 @@ int SetUp::Write(ObjectList const*, SystemUpdateID const* updateId, ProtocolInfo
     if (PplFileOpen(path, O_RDWR | O_TRUNC, 0700, &fd) != PPL_STATUS_OK) {
         return 0;
     }
-    (void)const_cast<SystemUpdateID*>(updateId)->Dump(&fd);
+    (void)updateId->Dump(&fd);
     (void)PplFileClose(fd);
     return 0;
 }

@@ -79,12 +79,12 @@ int SystemUpdateID::Update()
     return 0;
 }
 
-void SystemUpdateID::Dump()
+void SystemUpdateID::Dump() const
 {
     printf("[SystemUpdateID] %u\n\n", m_value);
 }
 
-bool SystemUpdateID::Dump(PplFd* fd)
+bool SystemUpdateID::Dump(PplFd* fd) const
 {
     if (fd == nullptr) {
         return false;

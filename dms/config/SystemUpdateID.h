@@ -49,9 +49,9 @@ class SystemUpdateID
     // Adds 1 (wrapping at 2^32) and tells the callback list; 0.
     int Update();
 
-    virtual void Dump();
+    virtual void Dump() const;
     // Writes the value as "%u" with nothing after it; false when the write fails.
-    virtual bool Dump(PplFd* fd);
+    virtual bool Dump(PplFd* fd) const;
 
   private:
     unsigned int m_value;

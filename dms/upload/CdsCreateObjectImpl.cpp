@@ -352,7 +352,8 @@ int CdsCreateObjectImpl::SetOptionalProperties(char const*, UpnpCdsObject const*
             return IMS_CDS_ERR_BAD_METADATA;
         }
         VaskProtocolInfo parsed(Text(registResource));
-        if (parsed.GetStatus() != VASK_OK || parsed.GetField(3) == nullptr) {
+        char const* format = parsed.GetField(3);
+        if (parsed.GetStatus() != VASK_OK || format == nullptr || format[0] == '\0') {
             return IMS_CDS_ERR_BAD_METADATA;
         }
     }

@@ -26,6 +26,7 @@ class MediatorFactoryImpl : public VaskImsMediatorFactory
     int DestroyLauncher() override;
 
     MediatorActionImpl* GetAction() const { return m_action; }
+    VaskImsMediatorServer* GetServer() const { return m_server; }
 
   private:
     MsDBManager* m_db = nullptr;            // not owned

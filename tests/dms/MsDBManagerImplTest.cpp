@@ -22,9 +22,11 @@
 #include "PirlDmsBaseDir.h"
 #include "PirlDmsConfig.h"
 #include "PirlDmsResult.h"
+#include "PirlDmsSearch.h"
 #include "PirlMediaQueryStandIn.h"
 #include "SetUp.h"
 #include "SystemUpdateID.h"
+#include "UpnpCdsSearchCriteria.h"
 #include "VaskMutex.h"
 
 using namespace pirldms;
@@ -485,6 +487,67 @@ TEST_F(MsDBManagerImplTest, ConcurrentUse)
     }
     EXPECT_EQ(UpdateId(), start + static_cast<unsigned>(changes.load()));
     EXPECT_EQ(Get(*db, "0").total, 3u + 40u + 15u);
+}
+
+// The criteria tree evaluated over a list (no caller in the server uses it).
+TEST(PirlDmsSearchCalc, CriteriaTreeOverAList)
+{
+    ObjectList list;
+    struct Item {
+        const char* id;
+        const char* upnpClass;
+        const char* title;
+    };
+    const Item items[] = {{"a", "object.item.audioItem.musicTrack", "Alpha"},
+                          {"b", "object.item.videoItem", "Beta"},
+                          {"c", "object.item.audioItem", "Gamma"}};
+    for (const Item& item : items) {
+        PropertyList* p = new PropertyList;
+        p->AddNode(p->CreateProperty("@id", item.id));
+        p->AddNode(p->CreateProperty("upnp:class", item.upnpClass));
+        p->AddNode(p->CreateProperty("dc:title", item.title));
+        ASSERT_EQ(list.AddNode(list.CreateObject(p, false, nullptr, nullptr, -1), nullptr, PIRL_NODE_ITEM),
+                  0);
+    }
+    auto leaf = [](UpnpCdsScOperator op, const char* property, const char* value) {
+        return new UpnpCdsSearchCriteria(op, property, value, false);
+    };
+    struct Case {
+        const char* name;
+        UpnpCdsSearchCriteria* tree;
+        std::vector<std::string> ids;
+    };
+    Case cases[] = {
+        {"leaf", leaf(UPNP_CDS_SC_DERIVED_FROM, "upnp:class", "object.item.audioItem"), {"a", "c"}},
+        {"and",
+         new UpnpCdsSearchCriteria(UPNP_CDS_SC_AND,
+                                   leaf(UPNP_CDS_SC_DERIVED_FROM, "upnp:class", "object.item.audioItem"),
+                                   leaf(UPNP_CDS_SC_CONTAINS, "dc:title", "mm")),
+         {"c"}},
+        {"and with an empty side",
+         new UpnpCdsSearchCriteria(UPNP_CDS_SC_AND, leaf(UPNP_CDS_SC_EQ, "dc:title", "none"),
+                                   leaf(UPNP_CDS_SC_CONTAINS, "dc:title", "a")),
+         {}},
+        {"or without duplicates",
+         new UpnpCdsSearchCriteria(UPNP_CDS_SC_OR, leaf(UPNP_CDS_SC_CONTAINS, "dc:title", "a"),
+                                   leaf(UPNP_CDS_SC_EQ, "@id", "b")),
+         {"a", "b", "c"}},
+        {"or with an empty side",
+         new UpnpCdsSearchCriteria(UPNP_CDS_SC_OR, leaf(UPNP_CDS_SC_EQ, "dc:title", "none"),
+                                   leaf(UPNP_CDS_SC_EQ, "@id", "b")),
+         {"b"}},
+    };
+    for (Case& c : cases) {
+        Search search;
+        std::unique_ptr<ObjectListHandle> result(search.calc(c.tree, &list));
+        std::vector<std::string> ids;
+        for (uint32_t i = 0; result && i < result->Size(); ++i) {
+            ids.push_back(result->GetObject(i)->m_properties->SearchExists("@id"));
+        }
+        EXPECT_EQ(ids, c.ids) << c.name;
+        delete c.tree;
+    }
+    list.Clean();
 }
 
 } // namespace
