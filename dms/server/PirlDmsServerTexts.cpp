@@ -16,6 +16,8 @@ namespace PirlDmsServerTexts
 namespace
 {
 
+enum { HN = 1 }; // the index of hn among the five parts
+
 struct Texts {
     VaskMutex mutex;
     char* documentRoot = nullptr;
@@ -122,9 +124,11 @@ int FillServerInfo(PometDeviceInformation* info)
     bool ok = true;
     {
         VaskMutexGuard guard(State().mutex);
+        // Every part but hn starts as an empty text; hn is absent until given.
         for (int i = 0; i < 5 && ok; ++i) {
-            if (State().info[i] != nullptr) {
-                *fields[i] = vaskUtilStrDup(State().info[i]);
+            const char* text = State().info[i] != nullptr ? State().info[i] : i == HN ? nullptr : "";
+            if (text != nullptr) {
+                *fields[i] = vaskUtilStrDup(text);
                 ok = *fields[i] != nullptr;
             }
         }

@@ -26,9 +26,9 @@ char* CopyDocumentRoot();
 char* CopyUdnFormat();
 char* CopyUdn();
 
-// Frees what the record holds, then fills it with copies of the five parts (a part that is
-// unset stays null) and empty pa and pl texts, all under one lock. 0 or 2002 (the record is
-// then empty).
+// Frees what the record holds, then fills it with copies of the five parts (av, cn, mn and mv
+// are empty texts until set, hn is null until given) and empty pa and pl texts, all under one
+// lock. 0 or 2002 (the record is then empty).
 int FillServerInfo(PometDeviceInformation* info);
 // Frees the seven texts of a record filled by FillServerInfo or CopyInfo and nulls them.
 void FreeInfo(PometDeviceInformation* info);

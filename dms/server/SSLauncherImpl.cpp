@@ -46,6 +46,7 @@ int SSLauncherImpl::Init(const char* serverOs, const char* serverOsVersion, cons
                          const char* productVersion, const PometDeviceInformation* info,
                          const char* contentsRoot, VaskHttpNac* nac)
 {
+    Stop(); // a running server uses the parameters and the factory replaced below
     m_serverHeader.reset(new (std::nothrow) char[SERVER_HEADER_SIZE]);
     m_contentsRoot.reset(vaskUtilStrDup(contentsRoot != nullptr ? contentsRoot : ""));
     m_param.reset(new (std::nothrow) OrvekHttpServerParam());

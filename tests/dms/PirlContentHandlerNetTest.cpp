@@ -22,12 +22,14 @@
 #include "DeviceSpecImpl.h"
 #include "IntegratedContentHandlerFactoryImpl.h"
 #include "PirlContentHandlerCallbacks.h"
-#include "PirlContentHandlerJni.h"
+#include "PirlContentHandlerNatives.h"
 #include "PirlDmsServerTexts.h"
+#include "PirlFakeClock.h"
 #include "PirlJniLoad.h"
 #include "PirlScriptedMsDb.h"
 #include "PirlTestJvm.h"
 #include "PirlTestMediator.h"
+#include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "SSLauncherImpl.h"
 #include "VaskImsMediatorCdsInterface.h"
@@ -63,21 +65,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
         if (gVM == nullptr) {
             ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
         }
-        JNIEnv* env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        // The test process is no shared library the VM searched: bind the natives by hand.
-        jclass cls = env->FindClass("com/tavo/pirl/dlna/dms/streaming/PirlContentHandler");
-        ASSERT_NE(cls, nullptr);
-        const JNINativeMethod natives[] = {
-            {const_cast<char*>("startUpload"), const_cast<char*>("(Ljava/lang/String;)I"),
-             reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_startUpload)},
-            {const_cast<char*>("uploadSucceeded"), const_cast<char*>("(J)I"),
-             reinterpret_cast<void*>(
-                 Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_uploadSucceeded)},
-            {const_cast<char*>("uploadFailed"), const_cast<char*>("()I"),
-             reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_dms_streaming_PirlContentHandler_uploadFailed)},
-        };
-        ASSERT_EQ(env->RegisterNatives(cls, natives, 3), 0);
-        env->DeleteLocalRef(cls);
+        ASSERT_TRUE(PirlRegisterContentHandlerNatives(PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH)));
     }
 
     void SetUp() override
@@ -180,10 +168,20 @@ class PirlContentHandlerNetTest : public ::testing::Test
         env->DeleteLocalRef(value);
         env->DeleteLocalRef(enumClass);
     }
+    // The calls so far, once every opened handler was closed (the response goes out before
+    // the close); the record is emptied.
     std::vector<std::string> Calls()
     {
         std::vector<std::string> out;
         jclass cls = env->GetObjectClass(factory);
+        jmethodID settled = env->GetMethodID(cls, "settled", "()Z");
+        EXPECT_TRUE(PirlWaitUntil(
+            [&] {
+                bool done = env->CallBooleanMethod(factory, settled) != JNI_FALSE;
+                EXPECT_FALSE(env->ExceptionCheck());
+                return done;
+            },
+            5000));
         jobjectArray calls = static_cast<jobjectArray>(
             env->CallObjectMethod(factory, env->GetMethodID(cls, "calls", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
@@ -394,6 +392,14 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     EXPECT_TRUE(db.Uploads()[0].complete);
     SetString("startUploadUrl", nullptr);
 
+    // A second startUpload is refused and the first upload goes on.
+    Register("/dlna/upload/twice.mp3");
+    SetBool("startUploadTwice", true);
+    EXPECT_EQ(200, Post("/dlna/upload/twice.mp3", body).status);
+    EXPECT_TRUE(Has(Calls(), "startUpload2=10001"));
+    EXPECT_EQ(body, ReadFile(root + "/dlna/upload/twice.mp3"));
+    SetBool("startUploadTwice", false);
+
     // Never announced: 403 from the handler, nothing written.
     EXPECT_EQ(403, Post("/dlna/upload/stray.mp3", body).status);
     EXPECT_TRUE(Has(Calls(), "startUpload=10001"));
@@ -404,6 +410,19 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     EXPECT_EQ(500, Post("/dlna/upload/stray.mp3", body).status);
     EXPECT_FALSE(Has(Calls(), "write="));
     EXPECT_FALSE(Exists(root + "/dlna/upload/stray.mp3"));
+}
+
+TEST_F(PirlContentHandlerNetTest, AgedRegistrationIsRefused)
+{
+    {
+        PirlFakeClock clock(PirlFakeClock::kTickClock, 1000, 0);
+        Register("/dlna/upload/late.mp3");
+        clock.AdvanceMs(36000);
+        ASSERT_EQ(0, mediator->Server()->AgeRecords());
+    }
+    EXPECT_EQ(403, Post("/dlna/upload/late.mp3", "late").status);
+    EXPECT_TRUE(Has(Calls(), "startUpload=10001"));
+    EXPECT_FALSE(Exists(root + "/dlna/upload/late.mp3"));
 }
 
 TEST_F(PirlContentHandlerNetTest, BrokenWritesEndTheUpload)
@@ -440,7 +459,8 @@ TEST_F(PirlContentHandlerNetTest, UploadNativesNeedALiveStartedHandler)
         env->GetObjectField(factory, env->GetFieldID(cls, "last", "Lcom/tavo/pirl/dlna/TestContentHandler;"));
     ASSERT_NE(last, nullptr);
     jclass handlerClass = env->GetObjectClass(last);
-    EXPECT_EQ(0, env->GetLongField(last, env->GetFieldID(handlerClass, "mNativeObjectPointer", "J")));
+    jfieldID pointer = env->GetFieldID(handlerClass, "mNativeObjectPointer", "J");
+    EXPECT_TRUE(PirlWaitUntil([&] { return env->GetLongField(last, pointer) == 0; }, 5000));
     EXPECT_EQ(10001,
               env->CallIntMethod(last, env->GetMethodID(handlerClass, "uploadSucceeded", "(J)I"), jlong(4)));
     EXPECT_FALSE(env->ExceptionCheck());

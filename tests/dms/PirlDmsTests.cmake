@@ -33,5 +33,6 @@ endforeach()
 target_link_libraries(dms_PirlContentHandlerNetTest PRIVATE pirl_mediaserver_testsupport)
 target_link_libraries(dms_CdsBrowseImplTest PRIVATE pirl_mediaserver_testsupport)
 target_link_libraries(dms_CdsActionsNetTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_FactoryImplNetTest PRIVATE pirl_mediaserver_testsupport)
 # The upload flow runs the core's CreateObject action with the media-server test doubles.
 target_link_libraries(dms_PirlDmsUploadFlowTest PRIVATE pirl_mediaserver_testsupport)

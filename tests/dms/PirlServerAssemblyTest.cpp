@@ -200,7 +200,9 @@ TEST_F(PirlServerAssemblyTest, ServerInfoIsCopiedFromTheTexts)
     DeviceSpecImpl spec(nullptr);
     PometDeviceInformation* info = spec.GetX_AV_Server_Info();
     ASSERT_NE(nullptr, info);
-    EXPECT_EQ(nullptr, info->av);
+    EXPECT_STREQ("", info->av);
+    EXPECT_EQ(nullptr, info->hn);
+    EXPECT_STREQ("", info->mv);
     EXPECT_STREQ("", info->pa);
     EXPECT_STREQ("", info->pl);
 

@@ -54,8 +54,12 @@ public class TestContentHandler extends PirlContentHandler
             if (startUploadResult != 0 && !factory.ignoreStartUpload) {
                 return 403;
             }
+            if (factory.startUploadTwice) {
+                factory.record("startUpload2=" + startUpload(url + "-other"));
+            }
             int q = url.indexOf('?');
             uploadPath = q < 0 ? url : url.substring(0, q);
+            factory.opened.incrementAndGet();
             return 1001;
         }
         String id = TestContentHandlerFactory.objectId(url);
@@ -70,7 +74,11 @@ public class TestContentHandler extends PirlContentHandler
             return 404;
         }
         int result = factory.openResult;
-        return result == LINK_PROTECTED || result == 0 || result >= 100 ? result : 1001;
+        result = result == LINK_PROTECTED || result == 0 || result >= 100 ? result : 1001;
+        if (result == LINK_PROTECTED || result == 0 || result == 1000 || result == 1001) {
+            factory.opened.incrementAndGet();
+        }
+        return result;
     }
 
     @Override
@@ -86,6 +94,8 @@ public class TestContentHandler extends PirlContentHandler
             }
         } catch (IOException e) {
             return 500;
+        } finally {
+            factory.closed.incrementAndGet();
         }
         return 0;
     }

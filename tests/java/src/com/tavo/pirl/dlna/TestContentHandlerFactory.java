@@ -9,6 +9,7 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * The test app's content-handler factory: serves the files of known media objects, found by
@@ -41,11 +42,20 @@ public class TestContentHandlerFactory implements PirlContentHandlerFactory
     public volatile String startUploadUrl; // the URL given to startUpload instead of the request's
     public volatile boolean ignoreStartUpload; // goes on with an upload that startUpload refused
     public volatile boolean uploadSucceededFirst; // calls uploadSucceeded before startUpload
+    public volatile boolean startUploadTwice; // asks startUpload a second time, for another URL
     public volatile boolean returnNull;
 
     final Map<String, Item> items = new ConcurrentHashMap<>();
     private final List<String> calls = Collections.synchronizedList(new ArrayList<>());
     public volatile TestContentHandler last;
+    final AtomicInteger opened = new AtomicInteger();
+    final AtomicInteger closed = new AtomicInteger();
+
+    /** True when every handler whose open succeeded has been closed. */
+    public boolean settled()
+    {
+        return opened.get() == closed.get();
+    }
 
     public void addItem(String objectId, String path, String mimeType, long bytesPerSecond)
     {
