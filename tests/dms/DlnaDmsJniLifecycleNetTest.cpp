@@ -21,6 +21,7 @@
 #include "PirlDmsBaseDir.h"
 #include "PirlDmsDeviceEvents.h"
 #include "PirlDmsServerState.h"
+#include "PirlDmsServerTexts.h"
 #include "PirlNetworkAccessControl.h"
 #include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
@@ -373,6 +374,31 @@ TEST_F(DlnaDmsJniLifecycleNetTest, RefusalsBeforeAndDuringInitialisation)
     EXPECT_EQ(CALL(dlnadmsGetRegMode), 1);
     EXPECT_EQ(CALL(dlnadmsFinalize), 0);
     EXPECT_EQ(CALL(dlnadmsGetStatus), 1);
+}
+
+// What Java set before the initialisation wins over the specification; an interface without a
+// MAC gives a UDN ending in twelve zeros.
+TEST_F(DlnaDmsJniLifecycleNetTest, EarlySettingsAndAnInterfaceWithoutMac)
+{
+    jstring av = env->NewStringUTF("9.9"), mn = env->NewStringUTF("Early");
+    EXPECT_EQ(CALL(dlnadmsSetXAvServerInfo, av, nullptr, mn, mn, av), 0);
+    env->DeleteLocalRef(av);
+    env->DeleteLocalRef(mn);
+    ASSERT_EQ(PirlDmsSetInterfaces("lo"), 0);
+    ASSERT_EQ(Initialize("uuid:%s"), 0);
+    PometDeviceInformation info;
+    ASSERT_EQ(PirlDmsServerTexts::FillServerInfo(&info), 0);
+    EXPECT_STREQ(info.av, "9.9"); // not the specification's 5.0
+    EXPECT_STREQ(info.mn, "Early");
+    PirlDmsServerTexts::FreeInfo(&info);
+    jstring udn = CALL(dlnadmsGetUDN);
+    const char* chars = env->GetStringUTFChars(udn, nullptr);
+    EXPECT_STREQ(chars, "uuid:000000000000");
+    env->ReleaseStringUTFChars(udn, chars);
+    env->DeleteLocalRef(udn);
+    EXPECT_EQ(CALL(dlnadmsFinalize), 0);
+    ASSERT_EQ(PirlDmsSetInterfaces(peer.LocalIf().c_str()), 0);
+    PirlDmsServerTexts::Reset();
 }
 
 TEST_F(DlnaDmsJniLifecycleNetTest, ClientsDecidedByTheAppAndTheTable)
