@@ -2,10 +2,13 @@
 // Browse and Search written into the app's SQLite cache and read back with SQL, the database
 // handle rules, CreateObject, UpdateObject and DestroyObject as the device receives them, the
 // device's metadata, services, actions and state variables, and GENA subscriptions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@
 #include "PirlBridge.h"
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
+#include "PirlRoutePeer.h"
 #include "PirlTestJvm.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -1158,6 +1162,103 @@ TEST_F(DlnaJniContentNetTest, SubscribeRacingStopAndStart)
         t.join();
     }
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+}
+
+// A server that answers its description and SCPD, then holds the Browse answer: a stop waits
+// for the Browse, which ends with the SOAP time-out, and returns; a device without icons has
+// no IconList.
+TEST_F(DlnaJniContentNetTest, StopWhileBrowseWaitsOnAStalledServer)
+{
+    ASSERT_NO_FATAL_FAILURE(Listed());
+    const char udn[] = "uuid:0c3e9d2a-5f61-4e2b-8a7d-stalled00001";
+    const int port = 49400;
+    std::unique_ptr<PirlRoutePeer> http;
+    int ssdp = -1;
+    std::thread([&] {
+        if (g_peer->EnterPeer()) {
+            http.reset(new PirlRoutePeer(g_peer->PeerAddr().c_str(), port));
+            ssdp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        }
+    }).join();
+    ASSERT_TRUE(http != nullptr && http->IsListening());
+    ASSERT_GE(ssdp, 0);
+    const std::string type = "urn:schemas-upnp-org:device:MediaServer:1";
+    http->Set("/d.xml",
+              PirlRoutePeer::Ok(
+                  "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion>"
+                  "<major>1</major><minor>0</minor></specVersion><device><deviceType>" +
+                  type +
+                  "</deviceType><friendlyName>stalled</friendlyName><manufacturer>pirl</manufacturer>"
+                  "<modelName>stall</modelName><UDN>" +
+                  udn +
+                  "</UDN><serviceList><service><serviceType>"
+                  "urn:schemas-upnp-org:service:ContentDirectory:1</serviceType><serviceId>"
+                  "urn:upnp-org:serviceId:ContentDirectory</serviceId><SCPDURL>/cds.xml</SCPDURL>"
+                  "<controlURL>/ctl</controlURL><eventSubURL>/evt</eventSubURL></service>"
+                  "</serviceList><presentationURL>/</presentationURL></device></root>"));
+    http->Set("/cds.xml", PirlRoutePeer::Ok(ReadFile(g_dir + "/root/upnp/scpd/ContentDirectory.xml")));
+    http->Set("/ctl", {PirlRoutePeer::Reply{PirlRoutePeer::Status(500, "Internal Server Error"), -1}});
+    in_addr local{};
+    inet_pton(AF_INET, g_peer->PeerAddr().c_str(), &local);
+    setsockopt(ssdp, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(1900);
+    inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+    const std::string alive =
+        "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
+        "LOCATION: http://" +
+        g_peer->PeerAddr() + ":" + std::to_string(port) + "/d.xml\r\nNT: " + type +
+        "\r\nNTS: ssdp:alive\r\nSERVER: X/1 UPnP/1.0 Y/1\r\nUSN: " + udn + "::" + type + "\r\n\r\n";
+    jobject callback = New("com/tavo/pirl/dlna/RecordingDeviceListCallback");
+    jclass cls = env->GetObjectClass(callback);
+    jmethodID stateOf = env->GetMethodID(cls, "stateOf", "(Ljava/lang/String;)I");
+    ASSERT_TRUE(PirlWaitUntil(
+        [&] {
+            (void)!sendto(ssdp, alive.data(), alive.size(), 0, reinterpret_cast<sockaddr*>(&group),
+                          sizeof group);
+            env->PushLocalFrame(16);
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr);
+            int state = env->CallIntMethod(callback, stateOf, env->NewStringUTF(udn));
+            EXPECT_FALSE(env->ExceptionCheck());
+            env->PopLocalFrame(nullptr);
+            return state == 1;
+        },
+        20000, 300))
+        << "the stalled server was never listed";
+    close(ssdp);
+    jobject m = Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetDeviceMetadata(env, nullptr, Str(udn));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Field(m, "iconList", "Lcom/tavo/pirl/dlna/IconList;"), nullptr);
+    EXPECT_EQ(TextField(m, "x_dlnadoc"), "");
+    EXPECT_EQ(IntField(m, "device_error_code"), -1);
+
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetDbDir(env, nullptr, Str((g_dir + "/db").c_str())), 0);
+    jobject db = New("com/tavo/pirl/dlna/CacheDatabase");
+    jlong handle = Open(db, "stall");
+    ASSERT_NE(handle, 0);
+    std::atomic<bool> browsing{false}, browsed{false};
+    std::thread browser([&] {
+        JNIEnv* e = nullptr;
+        ASSERT_EQ(gVM->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr), JNI_OK);
+        browsing.store(true);
+        jobject r = Java_com_tavo_pirl_dlna_DlnaJni_dlnaBrowse(
+            e, nullptr, handle, e->NewStringUTF(udn), e->NewStringUTF("0"), 1, nullptr, 0, 10, nullptr);
+        EXPECT_EQ(r, nullptr);
+        EXPECT_FALSE(e->ExceptionCheck());
+        browsed.store(true);
+        gVM->DetachCurrentThread();
+    });
+    ASSERT_TRUE(PirlWaitUntil([&] { return http->Requests("/ctl") > 0; }, 10000));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(nullptr, nullptr), 0);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_TRUE(browsed.load()) << "the stop returned before the Browse ended";
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    browser.join();
+    EXPECT_NE(LastError(nullptr), 0); // the stop forgot the per-device entries
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaCloseDatabase(env, nullptr, handle), 0);
+    http.reset();
 }
 
 } // namespace
