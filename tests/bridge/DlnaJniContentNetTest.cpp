@@ -3,6 +3,7 @@
 // handle rules, CreateObject, UpdateObject and DestroyObject as the device receives them, the
 // device's metadata, services, actions and state variables, and GENA subscriptions.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -294,6 +295,31 @@ void WriteFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+// An untagged MP3 (frames of silence): minidlna titles it by its file name.
+std::string SilentMp3()
+{
+    std::string mp3;
+    for (int i = 0; i < 64; ++i) {
+        std::string frame(417, '\0'); // 128 kbit/s, 44.1 kHz, no padding
+        frame[0] = '\xff';
+        frame[1] = '\xfb';
+        frame[2] = '\x90';
+        frame[3] = '\x64';
+        mp3 += frame;
+    }
+    return mp3;
+}
+
+// Titles of the minidlna files (without the ".mp3" the server drops). It leaves out a file
+// whose name holds markup and double quotes; the hosted server's titles carry those.
+const char* const kFileTitles[] = {
+    "Rock 'n' Roll & more",
+    "\xC3\x9cn\xC3\xAF\x63\xC3\xB6\x64\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+    "emoji \xF0\x9F\x8E\xB5",
+};
+const char kMinidlna[] = "/usr/sbin/minidlnad";
+const char kMinidlnaUdn[] = "uuid:4d696e69-444c-164e-9d41-0000000000b2";
+
 std::string Action(const std::string& name, const std::vector<std::pair<std::string, std::string>>& args)
 {
     std::string a = "<action><name>" + name + "</name><argumentList>";
@@ -407,7 +433,8 @@ struct RemoteServer {
 
 PirlVethPeer* g_peer = nullptr;
 RemoteServer* g_server = nullptr;
-std::string g_dir; // the test's temporary directory
+std::string g_dir;     // the test's temporary directory
+pid_t g_minidlna = -1; // minidlnad in the peer's namespace, when installed
 
 class PeerEnvironment : public ::testing::Environment
 {
@@ -432,11 +459,46 @@ class PeerEnvironment : public ::testing::Environment
         }
         g_server = new RemoteServer;
         g_server->Start(*g_peer, g_dir + "/root");
+        StartMinidlna();
+    }
+    // Debian's minidlna on a directory of small files named with the hard titles.
+    void StartMinidlna()
+    {
+        if (access(kMinidlna, X_OK) != 0) {
+            return;
+        }
+        const std::string dir = g_dir + "/minidlna";
+        for (const char* sub : {"", "/music", "/db", "/log"}) {
+            mkdir((dir + sub).c_str(), 0700);
+        }
+        for (const char* title : kFileTitles) {
+            WriteFile(dir + "/music/" + title + ".mp3", SilentMp3());
+        }
+        const std::string conf = dir + "/minidlna.conf";
+        WriteFile(conf, "media_dir=A," + dir + "/music\ndb_dir=" + dir + "/db\nlog_dir=" + dir +
+                            "/log\nport=8200\nnetwork_interface=" + g_peer->PeerIf() +
+                            "\nfriendly_name=Pirl minidlna\ninotify=no\nnotify_interval=2\nuuid=" +
+                            std::string(kMinidlnaUdn + 5) + "\nstrict_dlna=no\n");
+        const std::string log = dir + "/log/stdout.txt";
+        g_minidlna = g_peer->StartInPeer([conf, log, dir] {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            execl(kMinidlna, "minidlnad", "-S", "-f", conf.c_str(), "-P", (dir + "/pid").c_str(),
+                  static_cast<char*>(nullptr));
+            return 127;
+        });
     }
     void TearDown() override
     {
         if (g_server != nullptr) {
             g_server->Quit();
+        }
+        if (g_minidlna > 0) {
+            kill(g_minidlna, SIGTERM);
+            PirlVethPeer::Wait(g_minidlna, 10000);
         }
         delete g_server;
         delete g_peer;
@@ -527,7 +589,7 @@ class DlnaJniContentNetTest : public ::testing::Test
     }
 
     // Starts the control point (when stopped) and waits until the hosted device is active.
-    void Listed()
+    void Listed(const char* udn = kUdn)
     {
         if (!PirlBridge().running.load()) {
             ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(env, nullptr, nullptr, 1), 0);
@@ -540,15 +602,14 @@ class DlnaJniContentNetTest : public ::testing::Test
             [&] {
                 env->PushLocalFrame(32);
                 Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr);
-                int state = env->CallIntMethod(callback, stateOf, env->NewStringUTF(kUdn));
+                int state = env->CallIntMethod(callback, stateOf, env->NewStringUTF(udn));
                 EXPECT_FALSE(env->ExceptionCheck());
                 last = state;
                 env->PopLocalFrame(nullptr);
                 return state == 1;
             },
             40000, 300))
-            << "the hosted MediaServer never became active (check its three SCPDs): state " << last
-            << ", error " << DeviceError();
+            << udn << " never became active (check its SCPDs): state " << last << ", error " << DeviceError();
     }
 
     // The error code of the hosted device's snapshot entry.
@@ -1259,6 +1320,52 @@ TEST_F(DlnaJniContentNetTest, StopWhileBrowseWaitsOnAStalledServer)
     EXPECT_NE(LastError(nullptr), 0); // the stop forgot the per-device entries
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaCloseDatabase(env, nullptr, handle), 0);
     http.reset();
+}
+
+// The same road against an independent server: minidlna's tree browsed and searched into
+// the cache, the titles stored exactly as it sent them.
+TEST_F(DlnaJniContentNetTest, BrowseAndSearchMinidlna)
+{
+    if (g_minidlna <= 0) {
+        GTEST_SKIP() << "minidlna is not installed (scripts/install-deps.sh)";
+    }
+    ASSERT_NO_FATAL_FAILURE(Listed(kMinidlnaUdn));
+    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetDbDir(env, nullptr, Str((g_dir + "/db").c_str())), 0);
+    jobject db = New("com/tavo/pirl/dlna/CacheDatabase");
+    jlong handle = Open(db, "minidlna");
+    ASSERT_NE(handle, 0);
+    const std::string file = g_dir + "/db/minidlna.db";
+    AddCacheEntry(db, "0");
+    AddCacheEntry(db, "0.search");
+    // The scan takes a moment: search until every file is in.
+    const std::string criteria = "upnp:class derivedfrom \"object.item.audioItem\"";
+    std::string counts;
+    ASSERT_TRUE(PirlWaitUntil(
+        [&] {
+            env->PushLocalFrame(16);
+            counts = Counts(
+                Java_com_tavo_pirl_dlna_DlnaJni_dlnaSearch(env, nullptr, handle, Str(kMinidlnaUdn), Str("0"),
+                                                           Str(criteria.c_str()), nullptr, 0, 50, nullptr));
+            env->PopLocalFrame(nullptr);
+            return counts.compare(0, 6, "0/3/3/") == 0;
+        },
+        30000, 500))
+        << "search: " << counts << " " << LastMessage(kMinidlnaUdn);
+    std::vector<std::string> titles = Query(file, "SELECT dc_col_title FROM search ORDER BY dc_col_title");
+    std::vector<std::string> expected(std::begin(kFileTitles), std::end(kFileTitles));
+    std::sort(expected.begin(), expected.end());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM search WHERE __search_container_id__='0'"),
+              std::vector<std::string>{"3"});
+    EXPECT_EQ(Query(file, "SELECT CACHED_ITEMS, TOTAL_MATCHES FROM cachemgr WHERE ID='0.search'"),
+              std::vector<std::string>{"3|3"});
+    jobject root = Browse(handle, kMinidlnaUdn, "0", 1, nullptr, 0, 10, nullptr);
+    ASSERT_NE(root, nullptr) << LastMessage(kMinidlnaUdn);
+    EXPECT_GT(Call(root, "getNumberReturned"), 0);
+    EXPECT_EQ(Query(file, "SELECT CACHED_ITEMS > 0 FROM cachemgr WHERE ID='0'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaCloseDatabase(env, nullptr, handle), 0);
 }
 
 } // namespace
