@@ -28,7 +28,7 @@ http_NurbHttpServerWaiterNetTest
 module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
 av_((UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpCpBrowseActionNet|UpnpCpAvActionsNet|UpnpAvServiceNet|UpnpAvServiceHandler|UpnpServiceTask)Test|UpnpMediaRenderer(Interop)?NetTest)
-mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher|MediaServerNet|FactoryNet)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
+mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher|MediaServerNet|FactoryNet|CoreNet)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
 bridge_(DlnaJniLastError|PirlJniUtil|PirlSqlite3|PirlGenaEventQueue|DlnaJniControlPointNet|DlnaJniContentNet)Test
 dms_(PirlDBWrapper|PirlProperty|PirlContentTree)Test'
 tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"

@@ -7,15 +7,15 @@
 
 #include <memory>
 
-#include "UpnpService.h"
 #include "VaskLockID.h"
+#include "upnpAvHostedService.h"
 
 class UpnpAvTaskInstance;
 class UpnpCsvString;
 
 // Out-values of the Do operations are new texts (array delete) or lists (delete) that the
 // handler frees after the answer. Tasks must be deleted before the service.
-class UpnpAVTransport : public UpnpService
+class UpnpAVTransport : public upnpAvHostedService
 {
   public:
     static const char* const m_SERVICE_TYPE;
@@ -62,14 +62,12 @@ class UpnpAVTransport : public UpnpService
     virtual int DoX_SetBGMURI(unsigned int id, const char* uri, const char* metaData,
                               const char* playMode); // 401
 
-    bool IsMemoryAllocated() const; // the type's registry exists
     // Serialises the LastChange merges of the service's tasks.
     VaskLockID* GetLastChangeLock() { return &m_lastChangeLock; }
 
   private:
     std::unique_ptr<UpnpAvTaskInstance> m_pTaskInstance;
     VaskLockID m_lastChangeLock;
-    bool m_registered;
 };
 
 // The action and subscription callbacks bound to the class's URLs: the service of the

@@ -28,64 +28,30 @@ upnpAvServiceRegistry& registry()
     return services;
 }
 
-template <class T> UpnpDevAction* make(UpnpService* service)
-{
-    return new (std::nothrow) T(service);
-}
-
 } // namespace
 
 int UpnpRcsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args)
 {
-    // Nothing is sent here: the SOAP server answers a request left unanswered with 501.
-    UpnpService* service = registry().FindByControlUrl(controlUrl);
-    if (service == nullptr) {
-        return UPNP_AV_DEV_ERR_ACTION_FAILED;
-    }
-    return service->HandleActionRequest(controlUrl, actionName, argc, args);
+    return upnpAvDispatchAction(registry(), controlUrl, actionName, argc, args);
 }
 
 void UpnpRcsHandleSubscriptionRequest(const char* eventUrl, const char* sid)
 {
-    UpnpService* service = registry().FindByEventSubUrl(eventUrl);
-    if (service != nullptr) {
-        service->HandleSubscriptionRequest(eventUrl, sid);
-    }
+    upnpAvDispatchSubscription(registry(), eventUrl, sid);
 }
 
 UpnpRenderingControl::UpnpRenderingControl(const char* /*controlUrl*/, const char* /*eventUrl*/)
-    : UpnpService(m_SERVICE_TYPE, m_CONTROL_URL, m_EVENT_SUB_URL, UpnpRcsHandleActionRequest,
-                  UpnpRcsHandleSubscriptionRequest),
-      m_registered(false)
+    : upnpAvHostedService(registry(), m_SERVICE_TYPE, m_CONTROL_URL, m_EVENT_SUB_URL,
+                          UpnpRcsHandleActionRequest, UpnpRcsHandleSubscriptionRequest)
 {
-    const bool ready = m_isReady;
-    m_isReady = false;
-    m_actionCount = 0;
-    if (registry().Register(this) != UPNP_AV_OK) {
-        return;
-    }
-    m_registered = true;
-    m_stateVariableCount = 1;
-    if (!m_pStateVariable ||
-        m_pStateVariable->AddStateVariable("LastChange", m_EMPTY_EVENT, true, LASTCHANGE_RATE_MS,
-                                           m_EMPTY_EVENT, false) != UPNP_AV_OK) {
-        return;
-    }
-    UpnpDevAction* (*const makers[])(UpnpService*) = {
-        make<upnpRcsListPresets>, make<upnpRcsSelectPreset>, make<upnpRcsGetMute>,
-        make<upnpRcsSetMute>,     make<upnpRcsGetVolume>,    make<upnpRcsSetVolume>,
+    const upnpAvStateVarInit rows[] = {
+        {"LastChange", m_EMPTY_EVENT, 1, LASTCHANGE_RATE_MS, m_EMPTY_EVENT, 0}};
+    UpnpDevAction* handlers[] = {
+        new (std::nothrow) upnpRcsListPresets(this), new (std::nothrow) upnpRcsSelectPreset(this),
+        new (std::nothrow) upnpRcsGetMute(this),     new (std::nothrow) upnpRcsSetMute(this),
+        new (std::nothrow) upnpRcsGetVolume(this),   new (std::nothrow) upnpRcsSetVolume(this),
     };
-    bool complete = true;
-    for (auto maker : makers) {
-        UpnpDevAction* action = maker(this);
-        complete = complete && action != nullptr;
-        m_actions[m_actionCount++] = action;
-    }
-    if (!complete) {
-        for (int i = 0; i < m_actionCount; i++) {
-            delete m_actions[i];
-        }
-        m_actionCount = 0;
+    if (setUp(rows, 1, handlers, sizeof handlers / sizeof handlers[0]) != UPNP_AV_OK) {
         return;
     }
     m_pTaskInstance.reset(new (std::nothrow) UpnpAvTaskInstance(TASK_CAPACITY));
@@ -93,27 +59,14 @@ UpnpRenderingControl::UpnpRenderingControl(const char* /*controlUrl*/, const cha
         m_pTaskInstance.reset();
         return;
     }
-    m_isReady = ready;
+    markReady();
 }
 
 UpnpRenderingControl::~UpnpRenderingControl()
 {
-    if (m_registered) {
-        registry().Unregister(this);
-    }
-    for (int i = 0; i < m_actionCount; i++) {
-        delete m_actions[i];
-    }
-    m_actionCount = 0;
     // Tasks point into the table and the service: they go first.
     assert(!m_pTaskInstance || m_pTaskInstance->GetCount() == 0);
-    // Waits for a moderated LastChange event still due while this is the object it notifies.
-    m_pStateVariable.reset();
-}
-
-bool UpnpRenderingControl::IsMemoryAllocated() const
-{
-    return registry().Exists();
+    tearDown();
 }
 
 UpnpAvTaskInstance* UpnpRenderingControl::GetAvTaskInstance()

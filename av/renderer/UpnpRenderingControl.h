@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "UpnpService.h"
 #include "VaskLockID.h"
+#include "upnpAvHostedService.h"
 
 class UpnpAvTaskInstance;
 class UpnpCsvString;
 
 // Tasks must be deleted before the service.
-class UpnpRenderingControl : public UpnpService
+class UpnpRenderingControl : public upnpAvHostedService
 {
   public:
     static const char* const m_SERVICE_TYPE;
@@ -39,13 +39,11 @@ class UpnpRenderingControl : public UpnpService
     virtual int DoSetVolumeDB(unsigned int id, const char* channel, int volume);
     virtual UpnpAvTaskInstance* GetAvTaskInstance();
 
-    bool IsMemoryAllocated() const;
     VaskLockID* GetLastChangeLock() { return &m_lastChangeLock; }
 
   private:
     std::unique_ptr<UpnpAvTaskInstance> m_pTaskInstance;
     VaskLockID m_lastChangeLock;
-    bool m_registered;
 };
 
 int UpnpRcsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args);

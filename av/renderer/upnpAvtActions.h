@@ -6,212 +6,157 @@
 #include "UpnpAvStatus.h"
 #include "upnpRendererDevAction.h"
 
-class upnpAvtSetAVTransportURI : public upnpRendererDevAction
+template <class Handler> using upnpAvtAction = upnpRendererActionOf<Handler, UPNP_AVT_ERR_INVALID_INSTANCE>;
+
+class upnpAvtSetAVTransportURI : public upnpAvtAction<upnpAvtSetAVTransportURI>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSetAVTransportURI(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtSetNextAVTransportURI : public upnpRendererDevAction
+class upnpAvtSetNextAVTransportURI : public upnpAvtAction<upnpAvtSetNextAVTransportURI>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSetNextAVTransportURI(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtPlay : public upnpRendererDevAction
+class upnpAvtPlay : public upnpAvtAction<upnpAvtPlay>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtPlay(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtStop : public upnpRendererDevAction
+class upnpAvtStop : public upnpAvtAction<upnpAvtStop>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtStop(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtPause : public upnpRendererDevAction
+class upnpAvtPause : public upnpAvtAction<upnpAvtPause>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtPause(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtRecord : public upnpRendererDevAction
+class upnpAvtRecord : public upnpAvtAction<upnpAvtRecord>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtRecord(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtSeek : public upnpRendererDevAction
+class upnpAvtSeek : public upnpAvtAction<upnpAvtSeek>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSeek(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtNext : public upnpRendererDevAction
+class upnpAvtNext : public upnpAvtAction<upnpAvtNext>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtNext(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtPrevious : public upnpRendererDevAction
+class upnpAvtPrevious : public upnpAvtAction<upnpAvtPrevious>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtPrevious(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtSetPlayMode : public upnpRendererDevAction
+class upnpAvtSetPlayMode : public upnpAvtAction<upnpAvtSetPlayMode>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSetPlayMode(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtSetRecordQualityMode : public upnpRendererDevAction
+class upnpAvtSetRecordQualityMode : public upnpAvtAction<upnpAvtSetRecordQualityMode>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSetRecordQualityMode(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtSetBGMURI : public upnpRendererDevAction
+class upnpAvtSetBGMURI : public upnpAvtAction<upnpAvtSetBGMURI>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtSetBGMURI(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetMediaInfo : public upnpRendererDevAction
+class upnpAvtGetMediaInfo : public upnpAvtAction<upnpAvtGetMediaInfo>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetMediaInfo(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetTransportInfo : public upnpRendererDevAction
+class upnpAvtGetTransportInfo : public upnpAvtAction<upnpAvtGetTransportInfo>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetTransportInfo(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetPositionInfo : public upnpRendererDevAction
+class upnpAvtGetPositionInfo : public upnpAvtAction<upnpAvtGetPositionInfo>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetPositionInfo(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetDeviceCapabilities : public upnpRendererDevAction
+class upnpAvtGetDeviceCapabilities : public upnpAvtAction<upnpAvtGetDeviceCapabilities>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetDeviceCapabilities(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetTransportSettings : public upnpRendererDevAction
+class upnpAvtGetTransportSettings : public upnpAvtAction<upnpAvtGetTransportSettings>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetTransportSettings(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtGetCurrentTransportActions : public upnpRendererDevAction
+class upnpAvtGetCurrentTransportActions : public upnpAvtAction<upnpAvtGetCurrentTransportActions>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtGetCurrentTransportActions(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpAvtDlnaGetBytePositionInfo : public upnpRendererDevAction
+class upnpAvtDlnaGetBytePositionInfo : public upnpAvtAction<upnpAvtDlnaGetBytePositionInfo>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpAvtDlnaGetBytePositionInfo(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_AVT_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 

@@ -6,91 +6,69 @@
 #include "UpnpAvStatus.h"
 #include "upnpRendererDevAction.h"
 
-class upnpRcsListPresets : public upnpRendererDevAction
+template <class Handler> using upnpRcsAction = upnpRendererActionOf<Handler, UPNP_RCS_ERR_INVALID_INSTANCE>;
+
+class upnpRcsListPresets : public upnpRcsAction<upnpRcsListPresets>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsListPresets(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsSelectPreset : public upnpRendererDevAction
+class upnpRcsSelectPreset : public upnpRcsAction<upnpRcsSelectPreset>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsSelectPreset(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsGetMute : public upnpRendererDevAction
+class upnpRcsGetMute : public upnpRcsAction<upnpRcsGetMute>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsGetMute(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsSetMute : public upnpRendererDevAction
+class upnpRcsSetMute : public upnpRcsAction<upnpRcsSetMute>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsSetMute(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsGetVolume : public upnpRendererDevAction
+class upnpRcsGetVolume : public upnpRcsAction<upnpRcsGetVolume>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsGetVolume(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsSetVolume : public upnpRendererDevAction
+class upnpRcsSetVolume : public upnpRcsAction<upnpRcsSetVolume>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsSetVolume(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsGetVolumeDB : public upnpRendererDevAction
+class upnpRcsGetVolumeDB : public upnpRcsAction<upnpRcsGetVolumeDB>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsGetVolumeDB(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 
-class upnpRcsSetVolumeDB : public upnpRendererDevAction
+class upnpRcsSetVolumeDB : public upnpRcsAction<upnpRcsSetVolumeDB>
 {
   public:
     static const char* const m_ACTION_NAME;
-    explicit upnpRcsSetVolumeDB(UpnpService* service)
-        : upnpRendererDevAction(service, m_ACTION_NAME, UPNP_RCS_ERR_INVALID_INSTANCE)
-    {
-    }
+    using upnpRendererActionOf::upnpRendererActionOf;
     int DoAction(int argc, Arguments* in, int* outCount, Arguments*** out) override;
 };
 

@@ -4,6 +4,8 @@
 #ifndef UPNP_RENDERER_DEV_ACTION_H
 #define UPNP_RENDERER_DEV_ACTION_H
 
+#include "UpnpAvStatus.h"
+#include "VaskLock.h"
 #include "upnpAvDevAction.h"
 
 class UpnpCsvString;
@@ -23,6 +25,21 @@ class upnpRendererDevAction : public upnpAvDevAction
     upnpRendererDevAction(UpnpService* service, const char* name, int instanceError);
 
   protected:
+    // The frame of every handler: under the handler's lock, with the out-list cleared, the
+    // in-arguments are read and call(id, values) answers; a reading error is the answer.
+    template <int N, class Call>
+    int run(int argc, Arguments* in, int* outCount, Arguments*** out, const char* const (&names)[N],
+            Call call)
+    {
+        VaskLock lock(&m_lock);
+        *outCount = 0;
+        *out = nullptr;
+        const char* values[N];
+        unsigned int id = 0;
+        int rc = readArguments(argc, in, names, N, values, &id);
+        return rc != UPNP_AV_OK ? rc : call(id, values);
+    }
+
     // values[k] points at the text of the argument names[k] inside in (not copied); names[0]
     // is "InstanceID", parsed into *id. 402 for no argument, a known name twice or one
     // missing; the instance error for an InstanceID that is no unsigned 32-bit number.
@@ -34,6 +51,17 @@ class upnpRendererDevAction : public upnpAvDevAction
     static int parseRange(const char* text, long min, long max, long* value);
 
     int m_instanceError;
+};
+
+// The base of the handler Handler of one action, named by its m_ACTION_NAME, of a service
+// whose unknown InstanceID is InstanceError.
+template <class Handler, int InstanceError> class upnpRendererActionOf : public upnpRendererDevAction
+{
+  public:
+    explicit upnpRendererActionOf(UpnpService* service)
+        : upnpRendererDevAction(service, Handler::m_ACTION_NAME, InstanceError)
+    {
+    }
 };
 
 // Builds an out-argument list in the form the service frees (array of new records with

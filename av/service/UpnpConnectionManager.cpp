@@ -31,50 +31,25 @@ const upnpAvStateVarInit UpnpConnectionManager::m_aStateVarInitValues[] = {
 const int UpnpConnectionManager::m_nStateVarInitValues = 3;
 
 UpnpConnectionManager::UpnpConnectionManager(const char* controlUrl, const char* eventUrl)
-    : UpnpService(m_SERVICE_TYPE, controlUrl, eventUrl, UpnpCmsHandleActionRequest,
-                  UpnpCmsHandleSubscriptionRequest),
-      m_constructionResult(UPNP_AV_OK), m_registered(false)
+    : upnpAvHostedService(registry(), m_SERVICE_TYPE, controlUrl, eventUrl, UpnpCmsHandleActionRequest,
+                          UpnpCmsHandleSubscriptionRequest),
+      m_constructionResult(UPNP_AV_OK)
 {
-    const bool ready = m_isReady;
-    m_isReady = false;
-    m_actionCount = 0;
     UpnpDevAction* handlers[] = {
         new (std::nothrow) upnpCmsGetProtocolInfo(this),
         new (std::nothrow) upnpCmsGetCurrentConnectionIDs(this),
         new (std::nothrow) upnpCmsGetCurrentConnectionInfo(this),
     };
-    m_constructionResult = upnpAvSetUpService(registry(), this, m_aStateVarInitValues, m_nStateVarInitValues,
-                                              handlers, sizeof handlers / sizeof handlers[0], &m_registered);
-    if (m_constructionResult != UPNP_AV_OK) {
-        return;
+    m_constructionResult =
+        setUp(m_aStateVarInitValues, m_nStateVarInitValues, handlers, sizeof handlers / sizeof handlers[0]);
+    if (m_constructionResult == UPNP_AV_OK) {
+        markReady();
     }
-    m_stateVariableCount = m_nStateVarInitValues;
-    for (UpnpDevAction* handler : handlers) {
-        m_actions[m_actionCount++] = handler;
-    }
-    m_isReady = ready;
 }
 
 UpnpConnectionManager::~UpnpConnectionManager()
 {
-    // Only a registered service removes itself: one refused for a duplicate URL would
-    // otherwise remove the service it collided with.
-    if (m_registered) {
-        registry().Unregister(this);
-    }
-    // The table goes first: its destructor waits for a moderated event still due on the
-    // shared timer, which calls back into this service while it is still whole.
-    m_pStateVariable.reset();
-    for (int32_t i = 0; i < m_actionCount; ++i) {
-        delete m_actions[i];
-        m_actions[i] = nullptr;
-    }
-    m_actionCount = 0;
-}
-
-bool UpnpConnectionManager::IsMemoryAllocated() const
-{
-    return registry().Exists();
+    tearDown();
 }
 
 int UpnpConnectionManager::DoGetProtocolInfo(UpnpCsvString** source, UpnpCsvString** sink)
@@ -123,18 +98,10 @@ int UpnpConnectionManager::DoConnectionComplete(int)
 
 int UpnpCmsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args)
 {
-    // Nothing is sent here: the SOAP server answers a request left unanswered with 501.
-    UpnpService* service = registry().FindByControlUrl(controlUrl);
-    if (service == nullptr) {
-        return UPNP_AV_DEV_ERR_ACTION_FAILED;
-    }
-    return service->HandleActionRequest(controlUrl, actionName, argc, args);
+    return upnpAvDispatchAction(registry(), controlUrl, actionName, argc, args);
 }
 
 void UpnpCmsHandleSubscriptionRequest(const char* eventUrl, const char* sid)
 {
-    UpnpService* service = registry().FindByEventSubUrl(eventUrl);
-    if (service != nullptr) {
-        service->HandleSubscriptionRequest(eventUrl, sid);
-    }
+    upnpAvDispatchSubscription(registry(), eventUrl, sid);
 }

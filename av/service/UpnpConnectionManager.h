@@ -9,10 +9,9 @@
 #include "UpnpAvEnumTexts.h"
 #include "UpnpCsvString.h"
 #include "UpnpCsvUI4.h"
-#include "UpnpService.h"
-#include "upnpAvServiceRegistry.h"
+#include "upnpAvHostedService.h"
 
-class UpnpConnectionManager : public UpnpService
+class UpnpConnectionManager : public upnpAvHostedService
 {
   public:
     static const char* const m_SERVICE_TYPE;
@@ -39,12 +38,10 @@ class UpnpConnectionManager : public UpnpService
                                        int* avTransportId, int* rcsId);
     virtual int DoConnectionComplete(int connectionId);
 
-    bool IsMemoryAllocated() const; // the type's registry exists
     int GetConstructionResult() const { return m_constructionResult; }
 
   private:
     int m_constructionResult;
-    bool m_registered;
 };
 
 int UpnpCmsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args);

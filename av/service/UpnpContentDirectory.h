@@ -10,10 +10,9 @@
 #include "UpnpCdsResult.h"
 #include "UpnpCsvString.h"
 #include "UpnpMmFilter.h"
-#include "UpnpService.h"
-#include "upnpAvServiceRegistry.h"
+#include "upnpAvHostedService.h"
 
-class UpnpContentDirectory : public UpnpService
+class UpnpContentDirectory : public upnpAvHostedService
 {
   public:
     static const char* const m_SERVICE_TYPE;
@@ -57,12 +56,10 @@ class UpnpContentDirectory : public UpnpService
                                   char** moodObjectId, char** trackObjectId, uint32_t* containerIndex,
                                   uint32_t* trackIndex, uint32_t* trackCount);
 
-    bool IsMemoryAllocated() const; // the type's registry exists
     int GetConstructionResult() const { return m_constructionResult; }
 
   private:
     int m_constructionResult;
-    bool m_registered;
 };
 
 int UpnpCdsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args);

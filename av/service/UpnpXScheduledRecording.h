@@ -8,11 +8,10 @@
 
 #include "UpnpCsvString.h"
 #include "UpnpMmFilter.h"
-#include "UpnpService.h"
 #include "UpnpXSrsResult.h"
-#include "upnpAvServiceRegistry.h"
+#include "upnpAvHostedService.h"
 
-class UpnpXScheduledRecording : public UpnpService
+class UpnpXScheduledRecording : public upnpAvHostedService
 {
   public:
     static const char* const m_SERVICE_TYPE;
@@ -44,12 +43,10 @@ class UpnpXScheduledRecording : public UpnpService
     virtual int DoX_DeleteTitle(const char* id);
     virtual int DoX_UpdateTitle(const UpnpXSrsResult* elements, UpnpXSrsResult** result);
 
-    bool IsMemoryAllocated() const; // the type's registry exists
     int GetConstructionResult() const { return m_constructionResult; }
 
   private:
     int m_constructionResult;
-    bool m_registered;
 };
 
 int UpnpXSrsHandleActionRequest(const char* controlUrl, const char* actionName, int argc, Arguments* args);

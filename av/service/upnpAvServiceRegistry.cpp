@@ -82,3 +82,21 @@ int upnpAvSetUpService(upnpAvServiceRegistry& registry, UpnpService* service, co
     }
     return rc;
 }
+
+int upnpAvDispatchAction(upnpAvServiceRegistry& registry, const char* controlUrl, const char* actionName,
+                         int argc, Arguments* args)
+{
+    UpnpService* service = registry.FindByControlUrl(controlUrl);
+    if (service == nullptr) {
+        return UPNP_AV_DEV_ERR_ACTION_FAILED;
+    }
+    return service->HandleActionRequest(controlUrl, actionName, argc, args);
+}
+
+void upnpAvDispatchSubscription(upnpAvServiceRegistry& registry, const char* eventUrl, const char* sid)
+{
+    UpnpService* service = registry.FindByEventSubUrl(eventUrl);
+    if (service != nullptr) {
+        service->HandleSubscriptionRequest(eventUrl, sid);
+    }
+}

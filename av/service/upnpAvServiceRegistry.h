@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "UpnpArgument.h"
 #include "UpnpServiceRegistry.h"
 #include "VaskLockID.h"
 
@@ -31,6 +32,13 @@ class upnpAvServiceRegistry;
 // missing handler deletes them all (2002). The first failure stops and is returned.
 int upnpAvSetUpService(upnpAvServiceRegistry& registry, UpnpService* service, const upnpAvStateVarInit* rows,
                        int rowCount, UpnpDevAction** handlers, int handlerCount, bool* registered);
+
+// What a type's action and subscription callbacks do: find the service by URL and hand the
+// request on. A request for no service gets 2000 and nothing is sent here: the SOAP server
+// answers a request left unanswered with 501.
+int upnpAvDispatchAction(upnpAvServiceRegistry& registry, const char* controlUrl, const char* actionName,
+                         int argc, Arguments* args);
+void upnpAvDispatchSubscription(upnpAvServiceRegistry& registry, const char* eventUrl, const char* sid);
 
 // Every operation runs under the registry's own lock. A service found here is used after
 // the lock is released: the device is finished before its services are destroyed.

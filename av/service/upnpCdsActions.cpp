@@ -52,6 +52,26 @@ int parseQueryTail(const char* const* values, upnpCdsQuery* query)
     return UPNP_AV_OK;
 }
 
+// The out-values of DoBrowse and DoSearch; the result goes with the answer.
+struct queryAnswer {
+    UpnpCdsResult* result = nullptr;
+    uint32_t numberReturned = 0;
+    uint32_t totalMatches = 0;
+    uint32_t updateId = 0;
+    ~queryAnswer() { delete result; }
+};
+
+int queryResponse(const UpnpService* service, const char* action, UpnpCdsResult* result,
+                  const UpnpMmFilter* filter, uint32_t numberReturned, uint32_t totalMatches,
+                  uint32_t updateId, int* outCount, Arguments*** out)
+{
+    if (result == nullptr) {
+        return UPNP_AV_ERR_FAILED;
+    }
+    return CdsResultResponse(service, action, result, filter, numberReturned, totalMatches, updateId,
+                             outCount, out);
+}
+
 } // namespace
 
 const char* const upnpCdsGetSearchCapabilities::m_ACTION_NAME = "GetSearchCapabilities";
@@ -161,34 +181,24 @@ int upnpCdsBrowse::DoAction(int argc, Arguments* in, int* outCount, Arguments***
     VaskLock guard(&m_lock);
     noOut(outCount, out);
     upnpCdsQuery query;
+    queryAnswer a;
     int rc = parseRequest(argc, in, &query);
-    if (rc != UPNP_AV_OK) {
-        return rc;
+    if (rc == UPNP_AV_OK) {
+        rc = cds(m_service)->DoBrowse(query.id, query.flag, query.filter.get(), query.startingIndex,
+                                      query.requestedCount, query.sortCriteria.get(), &a.result,
+                                      &a.numberReturned, &a.totalMatches, &a.updateId);
     }
-    UpnpCdsResult* result = nullptr;
-    uint32_t numberReturned = 0;
-    uint32_t totalMatches = 0;
-    uint32_t updateId = 0;
-    rc = cds(m_service)->DoBrowse(query.id, query.flag, query.filter.get(), query.startingIndex,
-                                  query.requestedCount, query.sortCriteria.get(), &result, &numberReturned,
-                                  &totalMatches, &updateId);
-    std::unique_ptr<UpnpCdsResult> owner(result);
-    if (rc != UPNP_AV_OK) {
-        return rc;
-    }
-    return generateResponse(outCount, out, result, query.filter.get(), numberReturned, totalMatches,
-                            updateId);
+    return rc != UPNP_AV_OK ? rc
+                            : generateResponse(outCount, out, a.result, query.filter.get(), a.numberReturned,
+                                               a.totalMatches, a.updateId);
 }
 
 int upnpCdsBrowse::generateResponse(int* outCount, Arguments*** out, UpnpCdsResult* result,
                                     const UpnpMmFilter* filter, uint32_t numberReturned,
                                     uint32_t totalMatches, uint32_t updateId)
 {
-    if (result == nullptr) {
-        return UPNP_AV_ERR_FAILED;
-    }
-    return CdsResultResponse(m_service, GetName(), result, filter, numberReturned, totalMatches, updateId,
-                             outCount, out);
+    return queryResponse(m_service, GetName(), result, filter, numberReturned, totalMatches, updateId,
+                         outCount, out);
 }
 
 upnpCdsSearch::upnpCdsSearch(UpnpContentDirectory* service) : upnpAvDevAction(service, m_ACTION_NAME) {}
@@ -212,34 +222,24 @@ int upnpCdsSearch::DoAction(int argc, Arguments* in, int* outCount, Arguments***
     VaskLock guard(&m_lock);
     noOut(outCount, out);
     upnpCdsQuery query;
+    queryAnswer a;
     int rc = parseRequest(argc, in, &query);
-    if (rc != UPNP_AV_OK) {
-        return rc;
+    if (rc == UPNP_AV_OK) {
+        rc = cds(m_service)->DoSearch(query.id, query.criteria, query.filter.get(), query.startingIndex,
+                                      query.requestedCount, query.sortCriteria.get(), &a.result,
+                                      &a.numberReturned, &a.totalMatches, &a.updateId);
     }
-    UpnpCdsResult* result = nullptr;
-    uint32_t numberReturned = 0;
-    uint32_t totalMatches = 0;
-    uint32_t updateId = 0;
-    rc = cds(m_service)->DoSearch(query.id, query.criteria, query.filter.get(), query.startingIndex,
-                                  query.requestedCount, query.sortCriteria.get(), &result, &numberReturned,
-                                  &totalMatches, &updateId);
-    std::unique_ptr<UpnpCdsResult> owner(result);
-    if (rc != UPNP_AV_OK) {
-        return rc;
-    }
-    return generateResponse(outCount, out, result, query.filter.get(), numberReturned, totalMatches,
-                            updateId);
+    return rc != UPNP_AV_OK ? rc
+                            : generateResponse(outCount, out, a.result, query.filter.get(), a.numberReturned,
+                                               a.totalMatches, a.updateId);
 }
 
 int upnpCdsSearch::generateResponse(int* outCount, Arguments*** out, UpnpCdsResult* result,
                                     const UpnpMmFilter* filter, uint32_t numberReturned,
                                     uint32_t totalMatches, uint32_t updateId)
 {
-    if (result == nullptr) {
-        return UPNP_AV_ERR_FAILED;
-    }
-    return CdsResultResponse(m_service, GetName(), result, filter, numberReturned, totalMatches, updateId,
-                             outCount, out);
+    return queryResponse(m_service, GetName(), result, filter, numberReturned, totalMatches, updateId,
+                         outCount, out);
 }
 
 // ---- CreateObject ----

@@ -621,7 +621,7 @@ int PirlScriptedMsDb::GetImportResource(const unsigned char* importPath, MdbData
     return MDB_ERR_NO_SUCH_OBJECT;
 }
 
-int PirlScriptedMsDb::FinishUpload(const unsigned char* importPath, const MdbDataRegistResource*,
+int PirlScriptedMsDb::FinishUpload(const unsigned char* importPath, const MdbDataRegistResource* resource,
                                    MdbUserData*)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -633,6 +633,12 @@ int PirlScriptedMsDb::FinishUpload(const unsigned char* importPath, const MdbDat
     for (Upload& u : m_uploads) {
         if (u.importPath == path) {
             u.complete = true;
+            // The finished upload is served from the resource text the mediator wrote.
+            std::vector<Resource>& resources = m_resources[u.id];
+            if (resource != nullptr && resource->m_value[0] != '\0' && !resources.empty()) {
+                u.value = PirlText(resource->m_value);
+                resources[0].path = u.value;
+            }
             return MDB_OK;
         }
     }

@@ -76,7 +76,8 @@ class PirlScriptedMsDb : public MsDBManager, public MdbCommon, public MdbBrowse,
     int ReleasePInfoHandle(void* handle, MdbUserData* userData) override;
 
     // MdbBrowse: children of parentId for an empty criteria text, every object otherwise. An
-    // upload object answers BrowseMetaData too, with one resource of its protocolInfo.
+    // upload object answers BrowseMetaData too, with one resource of its protocolInfo
+    // (its text the one FinishUpload was given).
     int BrowseMetaData(const unsigned char* objectId, MdbDataCdsObject* object,
                        MdbUserData* userData) override;
     int GetObjectHandle(const unsigned char* parentId, const unsigned char* searchCriteria,
