@@ -576,8 +576,12 @@ class DlnaJniContentNetTest : public ::testing::Test
         ASSERT_EQ(env->PushLocalFrame(512), 0);
         ASSERT_NE(g_server, nullptr);
         ASSERT_TRUE(g_server->ready) << "the hosted MediaServer did not start";
-        Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(g_peer->LocalIf().c_str()));
-        Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 40621, 0);
+        // Only while stopped: re-enabling the interface of a running control point can stall
+        // against an alive command that is building a device (the discovery layer's locks).
+        if (!PirlBridge().running.load()) {
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(g_peer->LocalIf().c_str()));
+            Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 40621, 0);
+        }
     }
     void TearDown() override
     {
