@@ -10,6 +10,7 @@ const char* vaskLockRankName(VaskLockRank rank)
 {
     static const char* const names[VASK_LOCK_RANK_COUNT] = {
         "none",
+        "bridge-lifetime",
         "bridge-interface",
         "bridge-holder",
         "nac-table",
@@ -26,6 +27,7 @@ const char* vaskLockRankName(VaskLockRank rank)
         "upload-list",
         "database",
         "query-bridge",
+        "last-error",
         "gena-queue-pointer",
         "gena-queue",
     };

@@ -11,6 +11,7 @@ enum VaskLockRank {
     VASK_LOCK_RANK_NONE = 0,
     // The control-point bridge's, taken before any of the control point's: enabling an
     // interface reaches the control point, and the holder is taken before the device list.
+    VASK_LOCK_RANK_BRIDGE_LIFETIME,          // the bridge's lifetime lock (shared or exclusive)
     VASK_LOCK_RANK_BRIDGE_INTERFACE,         // the bridge's interface list and X-AV strings
     VASK_LOCK_RANK_BRIDGE_HOLDER,            // the control-point holder
     VASK_LOCK_RANK_CCL_NAC_TABLE,            // the access-control table
@@ -29,6 +30,7 @@ enum VaskLockRank {
     VASK_LOCK_RANK_IMS_DATABASE,     // the media database
     VASK_LOCK_RANK_IMS_QUERY_BRIDGE, // the Java media query bridge
     // The bridge's leaves, above every control-point lock.
+    VASK_LOCK_RANK_BRIDGE_LAST_ERROR,         // the last-error store
     VASK_LOCK_RANK_BRIDGE_GENA_QUEUE_POINTER, // the GENA event queue's pointer
     VASK_LOCK_RANK_BRIDGE_GENA_QUEUE,         // the GENA event queue
     VASK_LOCK_RANK_COUNT

@@ -6,6 +6,7 @@
 
 #include <net/if.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -40,6 +41,32 @@ inline const char* EnterPrivateNamespace()
         where = entered && BringLoopbackUp() ? "private namespace" : "current namespace, loopback only";
     }
     return where;
+}
+
+// A private namespace with lo up for multicast and the SSDP group routed there, for runs
+// that multicast: false (and nothing to run) where none can be made. Once per process.
+inline bool EnterMulticastNamespace()
+{
+    static int state = -1;
+    if (state < 0) {
+        bool entered = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
+        bool up = entered && BringLoopbackUp();
+        if (up) {
+            int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ifreq request{};
+            strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+            up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0;
+            if (up) {
+                request.ifr_flags |= IFF_MULTICAST;
+                up = ioctl(s, SIOCSIFFLAGS, &request) == 0;
+            }
+            if (s >= 0) {
+                close(s);
+            }
+        }
+        state = up && system("ip route replace 224.0.0.0/4 dev lo 2>/dev/null") == 0 ? 1 : 0;
+    }
+    return state == 1;
 }
 
 } // namespace pirlbench

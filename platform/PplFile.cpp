@@ -133,4 +133,31 @@ PplStatus PplFileSeek(PplFd fd, int64_t offset, int whence, int64_t* position)
     return PPL_STATUS_OK;
 }
 
+PplStatus PplFileGetLinkStatus(const char* path, PplFileStatus* status)
+{
+    if (path == nullptr || status == nullptr) {
+        return PPL_STATUS_INVALID;
+    }
+    if (lstat(path, status) != 0) {
+        return pplFileErrorToStatus(errno);
+    }
+    return PPL_STATUS_OK;
+}
+
+int PplFileIsRegular(const PplFileStatus* status)
+{
+    return status != nullptr && S_ISREG(status->st_mode);
+}
+
+PplStatus PplFileRemove(const char* path)
+{
+    if (path == nullptr) {
+        return PPL_STATUS_INVALID;
+    }
+    if (unlink(path) != 0) {
+        return pplFileErrorToStatus(errno);
+    }
+    return PPL_STATUS_OK;
+}
+
 } // extern "C"

@@ -33,6 +33,12 @@ PplStatus PplFileWrite(PplFd fd, const void* buffer, size_t length, int* count);
 // whence is SEEK_SET, SEEK_CUR or SEEK_END; the new position goes to *position when given.
 PplStatus PplFileSeek(PplFd fd, int64_t offset, int whence, int64_t* position);
 
+// The status of the path itself: a symbolic link is not followed (lstat).
+PplStatus PplFileGetLinkStatus(const char* path, PplFileStatus* status);
+int PplFileIsRegular(const PplFileStatus* status); // non-zero for a regular file
+// Removes the directory entry (unlink); a directory is refused.
+PplStatus PplFileRemove(const char* path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,7 +30,7 @@ PirlBridgeState::~PirlBridgeState()
     PirlUpdateDeviceSignal().WakeAll();
     PirlNotifyGenaSignal().WakeAll();
     {
-        std::unique_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::unique_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         holder.Stop();
         daemon.Stop();
     }
@@ -45,9 +45,9 @@ PirlBridgeState& PirlBridge()
     return state;
 }
 
-std::shared_mutex& PirlBridgeLifetime()
+PirlLifetimeLock& PirlBridgeLifetime()
 {
-    return Immortal<std::shared_mutex>();
+    return Immortal<PirlLifetimeLock>();
 }
 
 PirlPumpSignal& PirlUpdateDeviceSignal()

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 #include "PirlCP.h"
+#include "PirlLifetimeLock.h"
 #include "PirlPumpSignal.h"
 #include "UpnpGenericCPDaemon.h"
 #include "VaskCsvString.h"
@@ -57,7 +59,7 @@ PirlBridgeState& PirlBridge();
 
 // Held shared by every native for its work, exclusive by start and stop, so a stop never
 // deletes what a native uses. A pump holds it neither while it waits nor while it calls Java.
-std::shared_mutex& PirlBridgeLifetime();
+PirlLifetimeLock& PirlBridgeLifetime();
 
 PirlPumpSignal& PirlUpdateDeviceSignal(); // g_updateDeviceSem
 PirlPumpSignal& PirlNotifyGenaSignal();   // g_notifyGenaSem

@@ -14,7 +14,7 @@ namespace
 {
 
 struct LastErrors {
-    VaskMutex mutex;
+    VaskMutex mutex{VASK_LOCK_RANK_BRIDGE_LAST_ERROR, "last-error"};
     int code = 0;
     android::String8 message;
     android::KeyedVector<uint64_t, int> codes;

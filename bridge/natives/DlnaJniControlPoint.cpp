@@ -117,7 +117,7 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaStart(JNIEnv*, jclass, jobject, jint mode)
 {
     PirlBridgeState& bridge = PirlBridge();
-    std::unique_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::unique_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     // Posts left from an earlier run would hand the pumps a snapshot nobody asked for.
     PirlUpdateDeviceSignal().Reset();
     PirlNotifyGenaSignal().Reset();
@@ -151,7 +151,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaStop(JNIEnv*, jclass)
     bridge.running.store(false);
     PirlUpdateDeviceSignal().WakeAll();
     PirlNotifyGenaSignal().WakeAll();
-    std::unique_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::unique_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     bridge.holder.Stop();
     bridge.daemon.Stop();
     {
@@ -169,7 +169,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaIoctl(JNIEnv*, jclass
 {
     PirlCP& holder = PirlBridge().holder;
     if (command == kIoctlQueryMode) {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         PirlCclControlPoint* cp = holder.GetControlPoint();
         if (!holder.IsStarted() || cp == nullptr) {
             return 0;
@@ -183,7 +183,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaIoctl(JNIEnv*, jclass
     }
     // The read, the start or stop and the write of the mode in one exclusive section: a stop
     // elsewhere cannot delete the control point in between.
-    std::unique_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::unique_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlCclControlPoint* cp = holder.GetControlPoint();
     unsigned int mode = cp != nullptr ? cp->GetMode() : 0;
     int result = -1;
@@ -216,7 +216,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaIoctl(JNIEnv*, jclass
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(JNIEnv* env, jclass, jstring names)
 {
     PirlBridgeState& bridge = PirlBridge();
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     VaskMutexGuard guard(bridge.interfaceMutex);
     UpnpGenericCP::DisableAll(nullptr);
     bridge.interfaces.reset();

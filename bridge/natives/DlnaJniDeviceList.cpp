@@ -189,7 +189,7 @@ int NotifyDeviceListChanged(JNIEnv* env, jobject callback)
     jint count = 0;
     jmethodID method = nullptr;
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         if (!bridge.running.load()) {
             return -1;
         }
@@ -245,7 +245,7 @@ int NotifyDeviceListChanged(JNIEnv* env, jobject callback)
         PIRL_JNI_LOG(ANDROID_LOG_ERROR, "notifyDeviceListChanged threw");
         result = -1;
     }
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlCP& holder = bridge.holder;
     if (!holder.IsStarted()) {
         return -1;
@@ -276,7 +276,7 @@ int Refresh(JNIEnv* env, jobject callback, jint mx, jstring target, const char* 
 {
     PirlBridgeState& bridge = PirlBridge();
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         if (!bridge.running.load() || !bridge.holder.IsStarted()) {
             return 0;
         }
@@ -302,7 +302,7 @@ int ClearAndRefresh(JNIEnv* env, jobject callback, jint mx, jstring target, cons
     PirlBridgeState& bridge = PirlBridge();
     UdnList removed;
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         if (!bridge.running.load()) {
             return 0;
         }
@@ -344,7 +344,7 @@ int ClearAndRefresh(JNIEnv* env, jobject callback, jint mx, jstring target, cons
     }
     NotifyDeviceListChanged(env, callback);
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         PirlCclControlPoint* cp = StartedControlPoint();
         if (cp == nullptr) {
             DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
@@ -371,7 +371,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(JNIE
         return 0;
     }
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         PirlCP& holder = bridge.holder;
         VaskMutexGuard guard(holder.GetMutex());
         if (holder.GetControlPoint() == nullptr) {
@@ -435,7 +435,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(JNIEnv*
         return 0;
     }
     std::unique_ptr<char[]> owned(text);
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     VaskMutex* mutex = GetDeviceListMutex();
     VaskMutexGuard guard(*mutex);
     return IsExist(owned.get()) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "MdbDataRegistResourceImpl.h"
 #include "OrvekUtil.h"
 #include "PirlCacheIndexFactory.h"
 #include "PirlDmsResult.h"
@@ -315,6 +316,88 @@ int ObjectList::RemoveNode(objectNode* node)
     Unlink(node);
     FreeOwned(node);
     return 0;
+}
+
+st_resourceNode* ObjectList::MakeResource(MdbDataRegistResourceImpl const* record, bool* failed)
+{
+    *failed = false;
+    if (record == nullptr || record->m_value[0] == '\0') {
+        return nullptr;
+    }
+    auto text = [](unsigned char const* field) { return reinterpret_cast<char const*>(field); };
+    struct Attribute {
+        char const* name;
+        unsigned char const* value;
+    };
+    const Attribute attributes[] = {{"res@protocolInfo", record->m_protocolInfo},
+                                    {"res@importUri", record->m_importPath},
+                                    {"res@size", record->m_size},
+                                    {"res@duration", record->m_duration},
+                                    {"res@bitrate", record->m_bitrate},
+                                    {"res@nrAudioChannels", record->m_nrAudioChannels},
+                                    {"res@bitsPerSample", record->m_bitsPerSample},
+                                    {"res@sampleFrequency", record->m_sampleFrequency},
+                                    {"res@resolution", record->m_resolution},
+                                    {"res@dlna:ifoFileURI", record->m_ifoFileURI}};
+    PropertyList builder;
+    st_resourceNode* resource = builder.CreateResource(text(record->m_value));
+    if (resource == nullptr) {
+        *failed = true;
+        return nullptr;
+    }
+    for (Attribute const& a : attributes) {
+        if (a.value[0] == '\0') {
+            continue;
+        }
+        st_property* property = builder.CreateProperty(a.name, text(a.value));
+        if (property == nullptr || builder.AddAttribute(resource, property) != 0) {
+            PropertyList::FreeProperty(property);
+            PropertyList::FreeResource(resource);
+            *failed = true;
+            return nullptr;
+        }
+    }
+    return resource;
+}
+
+int ObjectList::UpdateResource(char const* registId, MdbDataRegistResourceImpl const* record)
+{
+    objectNode* node = SearchByRegistID(registId);
+    if (node == nullptr || node->m_object == nullptr || node->m_object->m_properties == nullptr) {
+        return PIRL_DMS_NO_OBJECT;
+    }
+    bool failed = false;
+    st_resourceNode* resource = MakeResource(record, &failed);
+    if (failed) {
+        return PIRL_DMS_FAILED;
+    }
+    object* obj = node->m_object;
+    delete[] obj->m_registId;
+    obj->m_registId = nullptr;
+    obj->m_properties->CleanResourceHead();
+    if (resource != nullptr && obj->m_properties->InsertResourceNodeHead(resource) != 0) {
+        PropertyList::FreeResource(resource);
+        return PIRL_DMS_FAILED;
+    }
+    return PIRL_DMS_OK;
+}
+
+int ObjectList::AddResource(char const* registId, MdbDataRegistResourceImpl const* record)
+{
+    objectNode* node = SearchByRegistID(registId);
+    if (node == nullptr || node->m_object == nullptr || node->m_object->m_properties == nullptr) {
+        return PIRL_DMS_NO_OBJECT;
+    }
+    bool failed = false;
+    st_resourceNode* resource = MakeResource(record, &failed);
+    if (failed) {
+        return PIRL_DMS_FAILED;
+    }
+    if (resource != nullptr && node->m_object->m_properties->AddResourceNode(resource) != 0) {
+        PropertyList::FreeResource(resource);
+        return PIRL_DMS_FAILED;
+    }
+    return PIRL_DMS_OK;
 }
 
 int ObjectList::Init()

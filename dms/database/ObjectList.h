@@ -91,6 +91,7 @@ class objectNode
 };
 
 class ObjectListHandle;
+class MdbDataRegistResourceImpl;
 
 class ObjectList
 {
@@ -116,6 +117,12 @@ class ObjectList
     virtual int Remove(char const* id);
     virtual objectNode* SearchByRegistID(char const* registId) const;
     virtual int RemoveNode(objectNode* node);
+    // The upload of that registration ID is complete: its registration ID is cleared and its
+    // first resource replaced by one made from the record. 0, -11 when absent, -1 without memory.
+    virtual int UpdateResource(char const* registId, MdbDataRegistResourceImpl const* resource);
+    // Appends a resource made from the record to the object of that registration ID; 0, -11
+    // when absent, -1 without memory.
+    virtual int AddResource(char const* registId, MdbDataRegistResourceImpl const* resource);
     virtual int Init();
     virtual object* GetNextObject();
     virtual ObjectListHandle* Or(ObjectListHandle* a, ObjectListHandle* b);
@@ -135,6 +142,8 @@ class ObjectList
     void Append(objectNode* node);
     void Unlink(objectNode* node);
     static void FreeOwned(objectNode* node);
+    // The resource made from an upload record; *made false (and null) when its "res" is empty.
+    static st_resourceNode* MakeResource(MdbDataRegistResourceImpl const* resource, bool* failed);
 
     objectNode* m_head = nullptr;
     uint32_t m_count = 0;

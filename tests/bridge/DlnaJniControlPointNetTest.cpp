@@ -42,6 +42,7 @@ jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(JNIEnv*, jclass, jobje
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(JNIEnv*, jclass, jobject, jint, jstring);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDeviceList(JNIEnv*, jclass, jobject, jint, jstring);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDeviceList(JNIEnv*, jclass, jobject, jint, jstring);
+jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDmsList(JNIEnv*, jclass, jobject, jint, jstring);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(JNIEnv*, jclass, jstring);
 jint Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(JNIEnv*, jclass, jobject);
 }
@@ -399,7 +400,7 @@ TEST_F(DlnaJniControlPointNetTest, SnapshotLimitTextsStatesAndTheOfflineMask)
     PirlCP& holder = PirlBridge().holder;
     const char name[] = "<b>Tom & \"Jerry\"</b> \xF0\x9F\x8E\xB5 \xFF";
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         VaskMutexGuard guard(*GetDeviceListMutex());
         for (int i = 0; i < 130; ++i) {
             std::string udn = "uuid:record-" + std::to_string(i);
@@ -524,7 +525,7 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
 
     PirlCP& holder = PirlBridge().holder;
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         VaskMutexGuard guard(*GetDeviceListMutex());
         EXPECT_NE(GetUpnpCpService_NoLock(udn.c_str(), "urn:schemas-upnp-org:service:SwitchPower", 0),
                   nullptr);
@@ -535,7 +536,7 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
     }
     // A subscription on the holder's objects, as dlnaSubscribe makes it; the stop deletes it.
     {
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         CclGenaSubscriptionBuilder builder(udn.c_str(), "urn:schemas-upnp-org:service:SwitchPower", 1,
                                            "/pirl/gena");
         CclGenaSubscription* sub = builder.CreateGenaSubscription(*holder.GetControlPoint());
@@ -613,6 +614,56 @@ TEST_F(DlnaJniControlPointNetTest, HostedDeviceIsListedSubscribedAndItsEventsPum
         20000, 200));
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetLastError(env, nullptr, Str(udn.c_str())), 0);
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(env, nullptr, Str(udn.c_str())), 0);
+}
+
+// Callbacks and observers may call natives: the pumps hold neither the lifetime lock nor the
+// device-list mutex while Java runs (a second take would abort under the lock-rank check).
+TEST_F(DlnaJniControlPointNetTest, CallbacksMayCallNatives)
+{
+    // This process links the natives statically: the two the Java side calls are bound here,
+    // as loading libpirl.so binds them by name.
+    jclass jni = env->FindClass("com/tavo/pirl/dlna/DlnaJni");
+    ASSERT_NE(jni, nullptr);
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("dlnaIsExistServer"), const_cast<char*>("(Ljava/lang/String;)I"),
+         reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer)},
+        {const_cast<char*>("dlnaIoctl"), const_cast<char*>("(II)I"),
+         reinterpret_cast<void*>(Java_com_tavo_pirl_dlna_DlnaJni_dlnaIoctl)},
+    };
+    ASSERT_EQ(env->RegisterNatives(jni, natives, 2), JNI_OK);
+    env->DeleteLocalRef(jni);
+    ASSERT_EQ(Start(1), 0);
+    {
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
+        VaskMutexGuard guard(*GetDeviceListMutex());
+        for (int i = 0; i < 3; ++i) {
+            std::string udn = "uuid:reentrant-" + std::to_string(i);
+            CclDevice* device = new CclDevice(udn.c_str(), "plain", nullptr);
+            device->SetDeviceState(CCL_DEVICE_STATE_ACTIVE);
+            ASSERT_TRUE(PirlBridge().holder.GetDeviceList()->AddDevice(device));
+        }
+    }
+    jobject callback = New(env, "com/tavo/pirl/dlna/NativeCallingDeviceListCallback");
+    ASSERT_NE(callback, nullptr);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(env, nullptr, callback),
+              42); // the start's post
+    EXPECT_EQ(IntField(callback, "listed"), 3);
+    EXPECT_EQ(IntField(callback, "mode"), 1);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaRefreshDmsList(env, nullptr, callback, 1, nullptr), 42);
+    EXPECT_EQ(IntField(callback, "listed"), 3);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaClearAndRefreshDmsList(env, nullptr, callback, 1, nullptr),
+              42);
+
+    jobject observer = New(env, "com/tavo/pirl/dlna/NativeCallingGenaObserver");
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(env, nullptr, observer),
+              -1); // the start's post
+    const UpnpGenaEvent event = {nullptr, 0, 0};
+    PirlBridge().genaListener.EventOccured("uuid:reentrant-1", event);
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(env, nullptr, observer), 0);
+    EXPECT_EQ(IntField(observer, "exists"), 1);
+    EXPECT_EQ(IntField(observer, "mode"), 1);
+    EXPECT_FALSE(env->ExceptionCheck());
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MdbDataCdsObjectImpl.h"
+#include "MdbDataRegistResourceImpl.h"
 #include "ObjectList.h"
 #include "PropertyList.h"
 #include "UpnpCdsSearchCriteria.h"
@@ -310,6 +312,47 @@ TEST(ObjectListCursor, StartIndexAndResources)
     EXPECT_STREQ(o->m_properties->GetNextResource()->text, "r2");
     EXPECT_EQ(o->m_properties->GetNextResource(), nullptr);
     EXPECT_STREQ(o->m_properties->SearchExists("res@protocolInfo"), "p1");
+}
+
+// An upload completed or extended from its resource record: found by registration ID, the
+// attributes in the record's order, nothing made from a record without "res".
+TEST(ObjectListUpload, UpdateAndAddResource)
+{
+    ListFixture f;
+    f.Add({{"@id", "up_1"}, {"res", "old"}, {"res@protocolInfo", "p0"}, {"res", "second"}},
+          "/dlna/upload/M1");
+    MdbDataRegistResourceImpl record;
+    pirlSetField(record.m_value, "/dlna/upload/M1");
+    pirlSetField(record.m_protocolInfo, "http-get:*:audio/mpeg:*");
+    pirlSetField(record.m_size, "42");
+    pirlSetField(record.m_ifoFileURI, "/ifo");
+    EXPECT_EQ(f.list.UpdateResource("/dlna/upload/none", &record), -11);
+    EXPECT_EQ(f.list.AddResource("/dlna/upload/none", &record), -11);
+    ASSERT_EQ(f.list.AddResource("/dlna/upload/M1", &record), 0);
+    ASSERT_EQ(f.list.UpdateResource("/dlna/upload/M1", &record), 0);
+    object* o = f.list.GetObject(0);
+    EXPECT_EQ(o->m_registId, nullptr) << "the upload is complete";
+    EXPECT_EQ(f.list.SearchByRegistID("/dlna/upload/M1"), nullptr);
+    std::unique_ptr<PropertyListHandle> view(o->m_properties->GetHandle());
+    std::vector<std::string> texts;
+    while (st_resourceNode* r = view->GetNextResource()) {
+        texts.push_back(r->text != nullptr ? r->text : "(null)");
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"/dlna/upload/M1", "second", "/dlna/upload/M1"}));
+    st_propertyNode* attribute = o->m_properties->GetNextResource()->attributes;
+    std::vector<std::string> names;
+    for (; attribute != nullptr; attribute = attribute->next) {
+        names.push_back(attribute->property->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"res@protocolInfo", "res@size", "res@dlna:ifoFileURI"}));
+
+    // A record without "res": the head goes, no resource comes, the upload still completes.
+    f.Add({{"@id", "up_2"}, {"res", "old"}}, "/dlna/upload/M2");
+    MdbDataRegistResourceImpl empty;
+    pirlSetField(empty.m_protocolInfo, "dropped");
+    ASSERT_EQ(f.list.UpdateResource("/dlna/upload/M2", &empty), 0);
+    EXPECT_EQ(f.list.GetObject(1)->m_properties->SearchExists("res"), nullptr);
+    EXPECT_EQ(f.list.GetObject(1)->m_registId, nullptr);
 }
 
 } // namespace

@@ -28,3 +28,11 @@ foreach(src ${pirl_dms_test_srcs})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${pirl_jvm_env}")
   endif()
 endforeach()
+
+# The streaming tests of the content handlers use the core's test mediator and database.
+target_link_libraries(dms_PirlContentHandlerNetTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_CdsBrowseImplTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_CdsActionsNetTest PRIVATE pirl_mediaserver_testsupport)
+target_link_libraries(dms_FactoryImplNetTest PRIVATE pirl_mediaserver_testsupport)
+# The upload flow runs the core's CreateObject action with the media-server test doubles.
+target_link_libraries(dms_PirlDmsUploadFlowTest PRIVATE pirl_mediaserver_testsupport)

@@ -139,3 +139,14 @@ function(pirl_java_net_main class classpath)
   endif()
 endfunction()
 pirl_java_net_main(ControlPointExitNetMain ${PIRL_JAVA_CLASSPATH})
+
+# The app's classes with a PirlGenaEvent that lacks mValue, for the GENA pump's failed build.
+set(pirl_nogenavalue_srcs ${pirl_app_srcs})
+list(FILTER pirl_nogenavalue_srcs EXCLUDE REGEX "/com/tavo/pirl/dlna/PirlGenaEvent\\.java$")
+file(GLOB_RECURSE pirl_nogenavalue_event CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/java/nogenavalue/*.java)
+add_jar(pirl_java_nogenavalue SOURCES ${pirl_nogenavalue_srcs} ${pirl_nogenavalue_event}
+        OUTPUT_NAME pirl-java-nogenavalue)
+get_target_property(pirl_java_nogenavalue_jar pirl_java_nogenavalue JAR_FILE)
+add_dependencies(bridge_DlnaJniGenaIncompleteEventNetTest pirl_java_nogenavalue)
+target_compile_definitions(bridge_DlnaJniGenaIncompleteEventNetTest PRIVATE
+                           PIRL_TEST_JAVA_NOGENAVALUE_CLASSPATH="${pirl_java_nogenavalue_jar}:${pirl_test_jars}")
