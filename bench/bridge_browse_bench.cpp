@@ -94,7 +94,7 @@ bool Listed()
 {
     for (int i = 0; i < 200; ++i) {
         {
-            std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+            std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
             VaskMutexGuard guard(*GetDeviceListMutex());
             CclDeviceList* list = PirlBridge().holder.GetDeviceList();
             CclDevice* device = list != nullptr ? list->GetDevice(kUdn) : nullptr;

@@ -193,7 +193,7 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaBrowse(JNIEnv* env
                                                                      jstring filter, jint start, jint count,
                                                                      jstring sort)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     dbAccess* db = Db(handle);
     if (db == nullptr) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
@@ -243,7 +243,7 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSearch(JNIEnv* env
                                                                      jstring criteria, jstring filter,
                                                                      jint start, jint count, jstring sort)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     dbAccess* db = Db(handle);
     if (db == nullptr || containerId == nullptr) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);

@@ -362,7 +362,7 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetDeviceMetadata(JNIEnv* env, jclass,
                                                                                 jstring udn)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlBridgeState& bridge = PirlBridge();
     if (!bridge.running.load() || !bridge.holder.IsStarted()) {
         return nullptr;
@@ -397,7 +397,7 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetDeviceMetadata(
 JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetServices(JNIEnv* env, jclass,
                                                                                jstring udn)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlBridgeState& bridge = PirlBridge();
     if (!bridge.running.load()) {
         return nullptr;
@@ -424,7 +424,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetServices(J
 JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetActions(JNIEnv* env, jclass,
                                                                               jstring udn, jint index)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     if (!PirlBridge().running.load()) {
         return nullptr;
     }
@@ -447,7 +447,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetActions(JN
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetStateVariables(JNIEnv* env, jclass,
                                                                                 jstring udn, jint index)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     if (!PirlBridge().running.load()) {
         return nullptr;
     }
@@ -512,7 +512,7 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetStateVariables(
 JNIEXPORT jlong JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSubscribe(JNIEnv* env, jclass, jstring udn,
                                                                       jstring serviceType)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlBridgeState& bridge = PirlBridge();
     if (!bridge.running.load()) {
         return 0;
@@ -554,7 +554,7 @@ JNIEXPORT jlong JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSubscribe(JNIEnv* en
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaUnsubscribe(JNIEnv*, jclass, jlong handle)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     PirlCP& holder = PirlBridge().holder;
     CclGenaSubscription* found = nullptr;
     {

@@ -145,7 +145,7 @@ bool ReadTags(JNIEnv* env, jobject obj, PirlUploadTags& tags)
 jobject JNICALL DlnaUploadJni_native_createObject(JNIEnv* env, jclass, jstring udn, jstring containerId,
                                                   jstring elements)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     CText cUdn, cContainer, cElements;
     if (!CopyUdn(env, udn, cUdn) || !CopyText(env, containerId, cContainer) ||
         !CopyText(env, elements, cElements)) {
@@ -178,7 +178,7 @@ jobject JNICALL DlnaUploadJni_native_createObject(JNIEnv* env, jclass, jstring u
 void JNICALL DlnaUploadJni_native_updateObject(JNIEnv* env, jclass, jstring udn, jstring objectId,
                                                jobject current, jobject next)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     CText cUdn, cObject;
     if (!CopyUdn(env, udn, cUdn) || !CopyText(env, objectId, cObject)) {
         return;
@@ -226,7 +226,7 @@ void JNICALL DlnaUploadJni_native_updateObject(JNIEnv* env, jclass, jstring udn,
 
 void JNICALL DlnaUploadJni_native_destroyObject(JNIEnv* env, jclass, jstring udn, jstring objectId)
 {
-    std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
     CText cUdn, cObject;
     if (!CopyUdn(env, udn, cUdn) || !CopyText(env, objectId, cObject)) {
         return;

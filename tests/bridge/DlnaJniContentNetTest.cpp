@@ -620,7 +620,7 @@ class DlnaJniContentNetTest : public ::testing::Test
     int DeviceError()
     {
         PirlCP& holder = PirlBridge().holder;
-        std::shared_lock<std::shared_mutex> lifetime(PirlBridgeLifetime());
+        std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
         VaskMutexGuard guard(*GetDeviceListMutex());
         CclDevice* device =
             holder.GetDeviceList() != nullptr ? holder.GetDeviceList()->GetDevice(kUdn) : nullptr;
