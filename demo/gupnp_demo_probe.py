@@ -46,7 +46,7 @@ def main():
                     video = uris[0]
             else:
                 probe.say("%scontainer %r (%s)" % ("  " * depth, o.get_title(), o.get_id()))
-                if depth < 3:
+                if depth < 2:
                     queue.append((o.get_id(), depth + 1))
     if items == 0 or video is None:
         probe.fail("browse", "no items (%d) or no video item found" % items)

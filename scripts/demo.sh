@@ -49,17 +49,17 @@ for i in 1 2 3; do
         "$work/media/photo/$i.jpg" || fail "media"
 done
 echo "6 songs, 2 videos, 3 photos: $(du -sh "$work/media" | cut -f1)"
-printf 'uploaded by the demo\n' > "$work/upload.txt"
 
 step "java: compiling the demo's Java side"
 jar="$out/java/pirl-java.jar"
 cp_app="$jar:/usr/share/java/sqlite-jdbc.jar"
 javac -encoding UTF-8 -nowarn -d "$work/classes" -cp "$cp_app" -sourcepath tests/java/src:demo/java \
     demo/java/com/tavo/pirl/dlna/*.java || fail "java"
-java="java -Xcheck:jni -Dpirl.library=$out/libpirl.so -Djava.library.path=/usr/lib/$(gcc -print-multiarch)/jni \
+jni=$(dirname "$(ls /usr/lib/*/jni/libsqlitejdbc.so /usr/lib/jni/libsqlitejdbc.so 2>/dev/null | head -1)")
+java="java -Xcheck:jni -Dpirl.library=$out/libpirl.so -Djava.library.path=$jni \
     -cp $work/classes:$cp_app"
 
-step "network: veth pair 198.18.0.1 <-> 198.18.0.2 (+ 198.18.0.3) in private namespaces"
+step "network: veth pair 198.18.0.1 <-> 198.18.0.2 in private namespaces"
 sleep 0.2
 peer() { nsenter -t "$holder" -n sh -c "$1"; }
 ip link set lo up
@@ -67,8 +67,7 @@ ip link add pirl0a type veth peer name pirl0b netns "$holder"
 ip addr add 198.18.0.1/24 dev pirl0a
 ip link set pirl0a up
 ip route replace 224.0.0.0/4 dev pirl0a
-peer "ip link set lo up && ip addr add 198.18.0.2/24 dev pirl0b && ip addr add 198.18.0.3/24 dev pirl0b \
-      && ip link set pirl0b up && ip route replace 224.0.0.0/4 dev pirl0b"
+peer "ip link set lo up && ip addr add 198.18.0.2/24 dev pirl0b && ip link set pirl0b up && ip route replace 224.0.0.0/4 dev pirl0b"
 for i in $(seq 100); do
     ip link show pirl0a | grep -q LOWER_UP && break
     sleep 0.05
@@ -99,12 +98,16 @@ peer "/usr/bin/python3 demo/gupnp_demo_probe.py --interface pirl0b" > "$work/gup
 cat "$work/gupnp.out"
 video=$(sed -n 's/^url //p' "$work/gupnp.out")
 
-step "ffprobe: reads the video by its URL, then from 2 s on"
+step "ffprobe: reads the video by its URL, then seeks to 2 s"
 peer "ffprobe -v error -show_entries format=format_name,duration:stream=codec_name,width,height -of compact '$video'" \
     || fail "ffprobe"
-peer "ffmpeg -nostdin -v error -ss 2 -i '$video' -f null - && echo 'decoded from 2 s on'" || fail "ffprobe seek"
+peer "ffprobe -v error -read_intervals 2%+1 -select_streams v -show_entries packet=pts_time -of csv=p=0 '$video'" \
+    > "$work/seek.out" || fail "ffprobe seek"
+[ -s "$work/seek.out" ] || fail "ffprobe seek (no packets)"
+echo "seek to 2 s: $(wc -l < "$work/seek.out") video packets from $(head -1 "$work/seek.out") s to $(tail -1 "$work/seek.out") s"
 
 step "denied: a client at 198.18.0.3 the app refuses"
+peer "ip addr add 198.18.0.3/24 dev pirl0b"
 code=$(peer "curl -s -o /dev/null -w '%{http_code}' --interface 198.18.0.3 --max-time 10 http://198.18.0.1:50090/MediaServer.xml" || true)
 echo "GET /MediaServer.xml from 198.18.0.3: HTTP $code"
 case "$code" in 2*) fail "denied" ;; esac
@@ -114,7 +117,8 @@ touch "$work/stop"
 rc=0
 wait $server || rc=$?
 server=""
-sed -n '/stopp\|finalised/p' "$work/server.out" | tail -3
+sed -n '/stopp\|finalised\|uploaded/p' "$work/server.out" | tail -4
 [ "$rc" = 0 ] || fail "server stop ($rc)"
+grep -q "uploaded file .*, $(wc -c < "$work/media/music/2.mp3") bytes" "$work/server.out" || fail "upload (not stored)"
 echo
 echo "demo passed"

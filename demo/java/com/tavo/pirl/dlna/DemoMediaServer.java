@@ -33,8 +33,8 @@ public final class DemoMediaServer {
                 + " --deny IP --stop-file FILE");
     }
 
-    private static Path baseDir(String fixtures) throws Exception {
-        Path dir = Files.createTempDirectory("pirl-demo-base-");
+    private static Path baseDir(String fixtures, Path parent) throws Exception {
+        Path dir = Files.createTempDirectory(parent, "base-");
         try (Stream<Path> files = Files.list(Paths.get(fixtures, "dms-base"))) {
             for (Path file : (Iterable<Path>) files::iterator) {
                 if (Files.isRegularFile(file)) {
@@ -115,7 +115,7 @@ public final class DemoMediaServer {
             System.exit(2);
         }
         System.load(System.getProperty("pirl.library"));
-        Path base = baseDir(fixtures);
+        Path base = baseDir(fixtures, Paths.get(stopFile).toAbsolutePath().getParent());
         TestDeviceSpec spec = new TestDeviceSpec();
         spec.put("port_number", 50090);
         spec.put("streaming_port_number", 50290);
@@ -194,6 +194,11 @@ public final class DemoMediaServer {
         statusPump.join(10000);
         accessPump.join(10000);
         DlnaDmsJni.dlnadmsRemovePirlDmsDeviceSpec();
+        try (Stream<Path> files = Files.list(base.resolve("dlna/upload"))) {
+            for (Path file : (Iterable<Path>) files::iterator) {
+                System.out.println("server: uploaded file " + file.getFileName() + ", " + Files.size(file) + " bytes");
+            }
+        }
         System.out.println("server: stopped (" + stopped + "), finalised (" + fin + ")");
         System.exit(stopped == 0 && fin == 0 ? 0 : 1);
     }
