@@ -13,7 +13,7 @@ case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 if [ "${PIRL_NETNS:-}" != 1 ]; then
     [ -n "${PIRL_DEMO_NO_DEPS:-}" ] || sh scripts/install-deps.sh
     if [ -z "${PIRL_DEMO_BUILD:-}" ]; then
-        cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIRL_TESTS=ON >/dev/null
         ninja -C "$out" pirl pirl_demo pirl_java pirl_test_plugin_complete
     fi
     exec tests/netns-run.sh env PIRL_DEMO_BUILD="$out" sh scripts/demo.sh
