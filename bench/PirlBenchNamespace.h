@@ -15,7 +15,8 @@
 namespace pirlbench
 {
 
-inline bool BringLoopbackUp()
+// Sets IFF_UP and the given extra flags on "lo".
+inline bool BringLoopbackUp(short extraFlags = 0)
 {
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
@@ -25,7 +26,7 @@ inline bool BringLoopbackUp()
     strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
     bool ok = ioctl(s, SIOCGIFFLAGS, &request) == 0;
     if (ok) {
-        request.ifr_flags |= IFF_UP;
+        request.ifr_flags |= IFF_UP | extraFlags;
         ok = ioctl(s, SIOCSIFFLAGS, &request) == 0;
     }
     close(s);
@@ -50,20 +51,7 @@ inline bool EnterMulticastNamespace()
     static int state = -1;
     if (state < 0) {
         bool entered = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
-        bool up = entered && BringLoopbackUp();
-        if (up) {
-            int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            ifreq request{};
-            strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-            up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0;
-            if (up) {
-                request.ifr_flags |= IFF_MULTICAST;
-                up = ioctl(s, SIOCSIFFLAGS, &request) == 0;
-            }
-            if (s >= 0) {
-                close(s);
-            }
-        }
+        bool up = entered && BringLoopbackUp(IFF_MULTICAST);
         state = up && system("ip route replace 224.0.0.0/4 dev lo 2>/dev/null") == 0 ? 1 : 0;
     }
     return state == 1;

@@ -114,6 +114,9 @@ Setup& Shared()
     static bool made = [] {
         // A namespace of its own unless the run is in one already (tests/netns-run.sh).
         const char* where = PirlInPrivateNetns() ? "private namespace" : pirlbench::EnterPrivateNamespace();
+        if (strcmp(where, "private namespace") == 0) {
+            setenv("PIRL_NETNS", "1", 1); // the pair's own check may not see PID 1 from here
+        }
         s.peer.reset(new PirlVethPeer(6));
         if (!s.peer->Up()) {
             s.error = std::string("no veth pair (") + where + "): " + s.peer->Error();

@@ -34,6 +34,7 @@
 #include "CclNacImpl.h"
 #include "CclRejectedExecutionListener.h"
 #include "CclThreadPoolExecutor.h"
+#include "PirlBenchNamespace.h"
 #include "PirlSimulatedDevices.h"
 #include "UpnpCpSsdpInfo.h"
 #include "UpnpGenericCP.h"
@@ -42,28 +43,6 @@
 
 namespace
 {
-
-bool enterPrivateNamespace()
-{
-    static int state = -1;
-    if (state < 0) {
-        bool entered = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ifreq request{};
-        strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-        bool up = entered && s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0;
-        if (up) {
-            request.ifr_flags |= IFF_UP | IFF_MULTICAST;
-            up = ioctl(s, SIOCSIFFLAGS, &request) == 0;
-        }
-        if (s >= 0) {
-            close(s);
-        }
-        up = up && system("ip route replace 224.0.0.0/4 dev lo 2>/dev/null") == 0;
-        state = up ? 1 : 0;
-    }
-    return state == 1;
-}
 
 class BenchControlPoint : public CclControlPoint
 {
@@ -167,7 +146,7 @@ void report(benchmark::State& state, double seconds, int devices)
 // From the first NOTIFY to every announced device active.
 void BM_DiscoveryToActive(benchmark::State& state)
 {
-    if (!enterPrivateNamespace()) {
+    if (!pirlbench::EnterMulticastNamespace()) {
         state.SkipWithError("no private network namespace (the benchmark multicasts)");
         return;
     }
@@ -211,7 +190,7 @@ BENCHMARK(BM_DiscoveryToActive)
 // spread over 250 ms, case 2 at once with every HTTP answer 10 ms late.
 void BM_SearchToListed(benchmark::State& state)
 {
-    if (!enterPrivateNamespace()) {
+    if (!pirlbench::EnterMulticastNamespace()) {
         state.SkipWithError("no private network namespace (the benchmark multicasts)");
         return;
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../tests/module/upnpda/ssdp/SsdpDescriptions.h"
+#include "PirlBenchNamespace.h"
 #include "PplThread.h"
 #include "PplTime.h"
 #include "UpnpDev.h"
@@ -67,32 +68,10 @@ int64_t nowMs()
     return t.sec * 1000 + t.usec / 1000;
 }
 
-bool bringLoopbackUp()
-{
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        return false;
-    }
-    ifreq request{};
-    strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    if (ok) {
-        request.ifr_flags |= IFF_UP;
-        ok = ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    }
-    close(s);
-    return ok;
-}
-
 // A network namespace belongs to a thread: the move happens on the main thread at load,
 // before the benchmark threads and the stack's threads exist, so that all of them share it.
 struct PrivateNamespace {
-    PrivateNamespace()
-    {
-        if (unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
-            bringLoopbackUp();
-        }
-    }
+    PrivateNamespace() { pirlbench::EnterPrivateNamespace(); }
 } g_namespace;
 
 // The hosted service and the control point, made once per process.

@@ -6,7 +6,7 @@ set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libexpat1-dev libgtest-dev libgmock-dev
       libbenchmark-dev libhttp-parser-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux
       iputils-ping wrk gir1.2-gupnp-1.6 gir1.2-gupnp-av-1.0 python3-gi libxml2-utils curl junit4 libxerial-sqlite-jdbc-java
-      minidlna ffmpeg"
+      minidlna gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good ffmpeg"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 if [ "${1:-}" = aarch64 ]; then
@@ -24,7 +24,7 @@ done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"
 $SUDO apt-get update -qq
-# The tests run their own media server (minidlna) inside a private namespace: the package's
+# The tests run their own media server (minidlna) and renderer (gmediarender) inside a private namespace: the package's
 # system service must never start and announce itself on the host's network, not even during
 # the install, so services are kept from starting while it runs.
 policy=/usr/sbin/policy-rc.d
@@ -38,5 +38,8 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recomme
 [ -n "$own_policy" ] && $SUDO rm -f "$policy"
 case " $missing " in
 *" minidlna "*) $SUDO sh -c 'systemctl disable --now minidlna 2>/dev/null || service minidlna stop 2>/dev/null || true' ;;
+esac
+case " $missing " in
+*" gmediarender "*) $SUDO sh -c 'systemctl disable --now gmediarender 2>/dev/null || service gmediarender stop 2>/dev/null || true' ;;
 esac
 exit $rc

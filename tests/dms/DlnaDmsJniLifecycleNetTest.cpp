@@ -107,6 +107,36 @@ Reply Ask(const PirlVethPeer& peer, const std::string& raw, const std::string& h
     return reply;
 }
 
+// An M-SEARCH from the peer over the veth link; true when any answer came within 2.5 s.
+bool Searched(const PirlVethPeer& peer)
+{
+    bool answered = false;
+    std::thread client([&] {
+        if (!peer.EnterPeer()) {
+            return;
+        }
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        timeval limit = {2, 500000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(1900);
+        inet_pton(AF_INET, "239.255.255.250", &to.sin_addr);
+        in_addr out = {};
+        inet_pton(AF_INET, peer.PeerAddr().c_str(), &out);
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof(out)); // over the veth link only
+        const std::string search =
+            "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+            "MX: 1\r\nST: upnp:rootdevice\r\n\r\n";
+        sendto(fd, search.data(), search.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        char buffer[2048];
+        answered = recv(fd, buffer, sizeof(buffer), 0) > 0;
+        close(fd);
+    });
+    client.join();
+    return answered;
+}
+
 std::string Get(const std::string& path, const std::string& host)
 {
     return "GET " + path + " HTTP/1.1\r\nHOST: " + host + "\r\nConnection: close\r\n\r\n";
@@ -501,11 +531,14 @@ TEST_F(DlnaDmsJniLifecycleNetTest, AppDenialRefusesEveryKindOfRequest)
         {"stream", Get("/content/1", host), kStreamingPort},
         {"upload", Request("POST", "/dlna/upload/1", host, 100000), kStreamingPort},
     };
+    SetVerdict(0);
+    EXPECT_TRUE(Searched(peer));
     SetVerdict(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Ask(peer, c.raw, host, c.port).status, 403);
     }
+    EXPECT_FALSE(Searched(peer)); // no answer to a denied search
     EXPECT_TRUE(PirlWaitUntil(
         [this] { return SawLine("notify 3 0 [" + peer.PeerMac() + "] " + peer.PeerAddr() + " [] []"); }, 5000,
         20));

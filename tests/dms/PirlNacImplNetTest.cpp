@@ -248,6 +248,21 @@ TEST_F(PirlNacImplNetTest, ClientsWithoutMacAreNotMerged)
     EXPECT_EQ(nac->GetEntryState(VaskString("ip:127.0.0.5")), VASK_NAC_STATE_PENDING);
 }
 
+// Automatic registration allows new clients until the allowed list is full; later ones wait.
+TEST_F(PirlNacImplNetTest, AutoModeFillsTheAllowedListThenPends)
+{
+    PirlNacImpl small(classifier, &observer, 1, 2, 2, 50, 0);
+    ASSERT_EQ(small.SetInterface(VaskCsvString("lo")), VASK_OK);
+    small.SetSkipGettingMacAddress(true);
+    ASSERT_EQ(small.SetAutoMode(true), VASK_OK);
+    Request first("POST", "/c", "127.0.0.2", "127.0.0.1", kDevicePort);
+    Request second("POST", "/c", "127.0.0.4", "127.0.0.1", kDevicePort);
+    EXPECT_EQ(small.CheckAccess(*first.info), VASK_ACCESS_ALLOWED);
+    EXPECT_EQ(small.CheckAccess(*second.info), VASK_ERR_ACCESS_DENIED);
+    EXPECT_EQ(small.GetEntryState(VaskString("ip:127.0.0.2")), VASK_NAC_STATE_ALLOWED);
+    EXPECT_EQ(small.GetEntryState(VaskString("ip:127.0.0.4")), VASK_NAC_STATE_PENDING);
+}
+
 TEST_F(PirlNacImplNetTest, AssemblyReportsThroughTheRegisteredCallback)
 {
     PirlNetworkAccessControl built(VaskCsvString("lo"), kDevicePort, kStreamingPort, 2, 2, 2);

@@ -115,6 +115,7 @@ pirl_java_test(LibraryLoadTest ${PIRL_JAVA_CLASSPATH})
 pirl_java_test(LibraryLoadWithoutLogTest ${PIRL_JAVA_NOLOG_CLASSPATH})
 pirl_java_test(LibraryLoadRefusedTest ${PIRL_JAVA_NOMETHOD_CLASSPATH})
 pirl_java_test(SqliteBesideLibraryTest ${PIRL_JAVA_CLASSPATH})
+pirl_java_test(RendererNativesBoundTest ${PIRL_JAVA_CLASSPATH})
 
 # libpirl.so exports the load hook and the natives only: a symbol with a public library's
 # name (sqlite3_free) would stand in for that library's own in the app's process.
