@@ -7,6 +7,11 @@
 # a failure names its step and exits non-zero. `pirl_demo cp --seconds 5` runs our native
 # control point alone on the network it is started in.
 set -e
+case "${1:-}" in
+"") ;;
+--help) echo "usage: sh scripts/demo.sh   (no arguments: installs, builds and runs the demo)"; exit 0 ;;
+*) echo "usage: sh scripts/demo.sh   (no arguments: installs, builds and runs the demo)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 out=${PIRL_DEMO_BUILD:-build/release}
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac

@@ -7,15 +7,15 @@ import com.tavo.pirl.dlna.dms.streaming.PirlContentHandler;
  * object id in the content URL's query (its view and media id), never from the URL's path, and
  * registered on first use with a constant byte rate for time seeks.
  */
-public class DemoContentHandlerFactory extends TestContentHandlerFactory {
+public class DemoContentHandlerFactory extends TestContentHandlerFactory
+{
     private final TestMediaLibrary lib;
 
-    DemoContentHandlerFactory(TestMediaLibrary lib) {
-        this.lib = lib;
-    }
+    DemoContentHandlerFactory(TestMediaLibrary lib) { this.lib = lib; }
 
     /** The media id of an object id such as "MusicAlbums/10:0/1:0": the last segment's first number. */
-    private static int mediaId(String id) {
+    private static int mediaId(String id)
+    {
         String last = id.substring(id.lastIndexOf('/') + 1);
         int colon = last.indexOf(':');
         try {
@@ -25,7 +25,8 @@ public class DemoContentHandlerFactory extends TestContentHandlerFactory {
         }
     }
 
-    private void register(String id) {
+    private void register(String id)
+    {
         int media = mediaId(id);
         if (id.startsWith("Music") || id.startsWith("AllMusic")) {
             for (PirlMusicObject m : lib.music) {
@@ -48,14 +49,15 @@ public class DemoContentHandlerFactory extends TestContentHandlerFactory {
         }
     }
 
-    @Override
-    public PirlContentHandler createContentHandler(String url) {
+    @Override public PirlContentHandler createContentHandler(String url)
+    {
         String id = objectId(url);
         if (id != null && !items.containsKey(id)) {
             register(id);
         }
         Item item = id == null ? null : items.get(id);
-        System.out.println("server: content handler for " + id + (item == null ? " (unknown)" : " -> " + item.path));
+        System.out.println("server: content handler for " + id +
+                           (item == null ? " (unknown)" : " -> " + item.path));
         return super.createContentHandler(url);
     }
 }

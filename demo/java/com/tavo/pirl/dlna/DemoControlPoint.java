@@ -23,41 +23,48 @@ import java.util.regex.Pattern;
  * one video with a time seek, and one file uploaded (CreateObject, then the POST to its
  * importUri). Prints each step; exits 1 naming the step that failed.
  */
-public final class DemoControlPoint {
+public final class DemoControlPoint
+{
     /** The song titles the demo's server publishes, as its app wrote them. */
-    static final String[] SONGS = {"Say \"Hello\" & <Goodbye>", "Café Ünïcode", "Rock 🎸 Night", "日本の歌",
-                                   "Plain Song", "Tom's <b>Bold</b> Tune"};
+    static final String[] SONGS = {
+        "Say \"Hello\" & <Goodbye>", "Café Ünïcode", "Rock 🎸 Night", "日本の歌", "Plain Song",
+        "Tom's <b>Bold</b> Tune"};
 
     private static volatile String serverUdn;
     private static final java.util.Set<String> seen = java.util.concurrent.ConcurrentHashMap.newKeySet();
 
     private DemoControlPoint() {}
 
-    private static void fail(String step, String why) {
+    private static void fail(String step, String why)
+    {
         System.out.println("cp: FAILED at step " + step + ": " + why);
         DlnaJni.dlnaStop();
         System.exit(1);
     }
 
-    private static void usage() {
+    private static void usage()
+    {
         System.out.println("usage: DemoControlPoint --interface NAME --db DIR --media DIR --upload FILE");
     }
 
-    private static final DeviceListCallback LIST = (count, udns, names, types, states, errors) -> {
+    private static final DeviceListCallback LIST = (count, udns, names, types, states, errors) ->
+    {
         for (int i = 0; i < count; ++i) {
             if (!seen.contains(udns[i] + states[i])) {
                 seen.add(udns[i] + states[i]);
-                System.out.println("cp: device list: " + names[i] + " " + udns[i] + " " + types[i] + " state "
-                        + states[i] + " error " + errors[i]);
+                System.out.println("cp: device list: " + names[i] + " " + udns[i] + " " + types[i] +
+                                   " state " + states[i] + " error " + errors[i]);
             }
-            if (types[i] != null && types[i].contains(":MediaServer:") && states[i] == 1 && serverUdn == null) {
+            if (types[i] != null && types[i].contains(":MediaServer:") && states[i] == 1 &&
+                serverUdn == null) {
                 serverUdn = udns[i];
             }
         }
         return 0;
     };
 
-    static List<String[]> rows(Connection c, String sql) throws Exception {
+    static List<String[]> rows(Connection c, String sql) throws Exception
+    {
         List<String[]> out = new ArrayList<>();
         try (Statement s = c.createStatement(); ResultSet r = s.executeQuery(sql)) {
             int n = r.getMetaData().getColumnCount();
@@ -72,16 +79,22 @@ public final class DemoControlPoint {
         return out;
     }
 
-    static String unescape(String s) {
-        return s.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'")
-                .replace("&amp;", "&");
+    static String unescape(String s)
+    {
+        return s.replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&quot;", "\"")
+            .replace("&apos;", "'")
+            .replace("&amp;", "&");
     }
 
-    static String xml(String s) {
+    static String xml(String s)
+    {
         return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;");
     }
 
-    static byte[] read(HttpURLConnection c) throws Exception {
+    static byte[] read(HttpURLConnection c) throws Exception
+    {
         try (InputStream in = c.getInputStream()) {
             ByteArrayOutputStream out = new ByteArrayOutputStream();
             in.transferTo(out);
@@ -89,14 +102,16 @@ public final class DemoControlPoint {
         }
     }
 
-    static HttpURLConnection open(String url) throws Exception {
+    static HttpURLConnection open(String url) throws Exception
+    {
         HttpURLConnection c = (HttpURLConnection) new URL(url).openConnection();
         c.setConnectTimeout(5000);
         c.setReadTimeout(10000);
         return c;
     }
 
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] args) throws Exception
+    {
         String nwif = null, dbDir = null, media = null, upload = null;
         for (int i = 0; i < args.length; ++i) {
             if (args[i].equals("--help")) {
@@ -108,11 +123,21 @@ public final class DemoControlPoint {
                 System.exit(2);
             }
             switch (args[i]) {
-            case "--interface": nwif = args[++i]; break;
-            case "--db": dbDir = args[++i]; break;
-            case "--media": media = args[++i]; break;
-            case "--upload": upload = args[++i]; break;
-            default: usage(); System.exit(2);
+            case "--interface":
+                nwif = args[++i];
+                break;
+            case "--db":
+                dbDir = args[++i];
+                break;
+            case "--media":
+                media = args[++i];
+                break;
+            case "--upload":
+                upload = args[++i];
+                break;
+            default:
+                usage();
+                System.exit(2);
             }
         }
         if (nwif == null || dbDir == null || media == null || upload == null) {
@@ -160,16 +185,19 @@ public final class DemoControlPoint {
         for (String id : browsed) {
             BrowseResult r = DlnaJni.dlnaBrowse(handle, udn, id, 1, "*", 0, 50, "");
             if (r == null || r.getResult() != 0) {
-                fail("browse", id + ": " + (r == null ? "null, " + DlnaJni.dlnaGetLastErrorMsg(udn) : r.getResult()));
+                fail("browse",
+                     id + ": " + (r == null ? "null, " + DlnaJni.dlnaGetLastErrorMsg(udn) : r.getResult()));
             }
-            System.out.println("cp: Browse " + id + ": " + r.getNumberReturned() + " of " + r.getTotalMatches());
+            System.out.println("cp: Browse " + id + ": " + r.getNumberReturned() + " of " +
+                               r.getTotalMatches());
         }
         String criteria = "upnp:class derivedfrom \"object.item.audioItem\" and dc:title contains \"o\"";
         BrowseResult s = DlnaJni.dlnaSearch(handle, udn, "0", criteria, "*", 0, 50, "");
         if (s == null || s.getResult() != 0) {
             fail("search", s == null ? "null, " + DlnaJni.dlnaGetLastErrorMsg(udn) : "" + s.getResult());
         }
-        System.out.println("cp: Search " + criteria + ": " + s.getNumberReturned() + " of " + s.getTotalMatches());
+        System.out.println("cp: Search " + criteria + ": " + s.getNumberReturned() + " of " +
+                           s.getTotalMatches());
         DlnaJni.dlnaEndTransaction(handle);
 
         // the rows, read back with SQL
@@ -182,9 +210,11 @@ public final class DemoControlPoint {
         System.out.println("cp: SQL: children columns " + columns);
         List<String> titles = new ArrayList<>();
         String songUrl = null, videoUrl = null;
-        for (String[] row : rows(c, "SELECT _atm_parentID, _atm_id, dc_col_title, upnp_col_class"
-                + (res != null ? ", res" : "") + " FROM children ORDER BY _atm_parentID, _num_")) {
-            System.out.println("cp: SQL: children " + row[0] + " | " + row[1] + " | " + row[2] + " | " + row[3]);
+        for (String[] row :
+             rows(c, "SELECT _atm_parentID, _atm_id, dc_col_title, upnp_col_class" +
+                         (res != null ? ", res" : "") + " FROM children ORDER BY _atm_parentID, _num_")) {
+            System.out.println("cp: SQL: children " + row[0] + " | " + row[1] + " | " + row[2] + " | " +
+                               row[3]);
             if (row[0].equals("AllMusicTracks")) {
                 titles.add(row[2]);
                 if (songUrl == null && res != null) {
@@ -218,9 +248,9 @@ public final class DemoControlPoint {
         byte[] got = code == 206 ? read(r) : new byte[0];
         byte[] file = Files.readAllBytes(Paths.get(media, "music", "1.mp3"));
         boolean same = got.length == 500 && Arrays.equals(got, Arrays.copyOfRange(file, 100, 600));
-        System.out.println("cp: stream: Range bytes=100-599 of " + SONGS[0] + ": HTTP " + code + ", "
-                + r.getHeaderField("Content-Range") + ", " + got.length + " bytes"
-                + (same ? ", equal to the file's" : ", NOT the file's"));
+        System.out.println("cp: stream: Range bytes=100-599 of " + SONGS[0] + ": HTTP " + code + ", " +
+                           r.getHeaderField("Content-Range") + ", " + got.length + " bytes" +
+                           (same ? ", equal to the file's" : ", NOT the file's"));
         if (!same) {
             fail("range", "HTTP " + code + ", " + got.length + " bytes");
         }
@@ -232,8 +262,9 @@ public final class DemoControlPoint {
         code = t.getResponseCode();
         got = code / 100 == 2 ? read(t) : new byte[0];
         long videoSize = Files.size(Paths.get(media, "video", "1.mp4"));
-        System.out.println("cp: stream: TimeSeekRange npt=2.000- of the first video: HTTP " + code + ", "
-                + t.getHeaderField("TimeSeekRange.dlna.org") + ", " + got.length + " of " + videoSize + " bytes");
+        System.out.println("cp: stream: TimeSeekRange npt=2.000- of the first video: HTTP " + code + ", " +
+                           t.getHeaderField("TimeSeekRange.dlna.org") + ", " + got.length + " of " +
+                           videoSize + " bytes");
         if (code / 100 != 2 || got.length == 0 || got.length >= videoSize) {
             fail("time seek", "HTTP " + code + ", " + got.length + " bytes");
         }
@@ -242,12 +273,14 @@ public final class DemoControlPoint {
         byte[] body = Files.readAllBytes(Paths.get(upload));
         String title = "Upload 🎵 \"demo\" <1>";
         String elements = "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\""
-                + " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
-                + "<item id=\"\" parentID=\"DLNA.ORG_AnyContainer\" restricted=\"0\"><dc:title>" + xml(title)
-                + "</dc:title><upnp:class>object.item.audioItem.musicTrack</upnp:class>"
-                + "<res protocolInfo=\"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3\" size=\"" + body.length + "\"></res>"
-                + "</item></DIDL-Lite>";
-        CreateObjectResult created = DlnaUploadJni.native_createObject(udn, "DLNA.ORG_AnyContainer", elements);
+                          + " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+                          + " xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+                          + "<item id=\"\" parentID=\"DLNA.ORG_AnyContainer\" restricted=\"0\"><dc:title>" +
+                          xml(title) + "</dc:title><upnp:class>object.item.audioItem.musicTrack</upnp:class>"
+                          + "<res protocolInfo=\"http-get:*:audio/mpeg:DLNA.ORG_PN=MP3\" size=\"" +
+                          body.length + "\"></res></item></DIDL-Lite>";
+        CreateObjectResult created =
+            DlnaUploadJni.native_createObject(udn, "DLNA.ORG_AnyContainer", elements);
         if (created == null) {
             fail("upload", "CreateObject: " + DlnaJni.dlnaGetLastErrorMsg(udn));
         }

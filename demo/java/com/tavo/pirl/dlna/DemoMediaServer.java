@@ -15,39 +15,45 @@ import java.util.stream.Stream;
  * printing what happens and its access-check pump denying one client address. Serves a small
  * library of generated media files until the file named by --stop-file appears.
  */
-public final class DemoMediaServer {
-    private static final String CREATE_OBJECT = "<action><name>CreateObject</name><argumentList>"
-            + arg("ContainerID", "in", "A_ARG_TYPE_ObjectID") + arg("Elements", "in", "A_ARG_TYPE_Result")
-            + arg("ObjectID", "out", "A_ARG_TYPE_ObjectID") + arg("Result", "out", "A_ARG_TYPE_Result")
-            + "</argumentList></action>";
+public final class DemoMediaServer
+{
+    private static final String CREATE_OBJECT =
+        "<action><name>CreateObject</name><argumentList>" + arg("ContainerID", "in", "A_ARG_TYPE_ObjectID") +
+        arg("Elements", "in", "A_ARG_TYPE_Result") + arg("ObjectID", "out", "A_ARG_TYPE_ObjectID") +
+        arg("Result", "out", "A_ARG_TYPE_Result") + "</argumentList></action>";
 
     private DemoMediaServer() {}
 
-    private static String arg(String name, String direction, String variable) {
-        return "<argument><name>" + name + "</name><direction>" + direction + "</direction><relatedStateVariable>"
-                + variable + "</relatedStateVariable></argument>";
+    private static String arg(String name, String direction, String variable)
+    {
+        return "<argument><name>" + name + "</name><direction>" + direction +
+            "</direction><relatedStateVariable>" + variable + "</relatedStateVariable></argument>";
     }
 
-    private static void usage() {
+    private static void usage()
+    {
         System.out.println("usage: DemoMediaServer --plugin SO --fixtures DIR --media DIR --interface NAME"
-                + " --deny IP --stop-file FILE");
+                           + " --deny IP --stop-file FILE");
     }
 
-    private static Path baseDir(String fixtures, Path parent) throws Exception {
+    private static Path baseDir(String fixtures, Path parent) throws Exception
+    {
         Path dir = Files.createTempDirectory(parent, "base-");
         try (Stream<Path> files = Files.list(Paths.get(fixtures, "dms-base"))) {
-            for (Path file : (Iterable<Path>) files::iterator) {
+            for (Path file : (Iterable<Path>)files::iterator) {
                 if (Files.isRegularFile(file)) {
                     Files.copy(file, dir.resolve(file.getFileName()), StandardCopyOption.REPLACE_EXISTING);
                 }
             }
         }
-        Files.copy(Paths.get(fixtures, "mediaserver-root", "MediaServer.xml"), dir.resolve("MediaServer.xml"));
+        Files.copy(Paths.get(fixtures, "mediaserver-root", "MediaServer.xml"),
+                   dir.resolve("MediaServer.xml"));
         Files.createDirectories(dir.resolve("upnp/scpd"));
         Path scpds = Paths.get(fixtures, "mediaserver-root", "upnp", "scpd");
         Files.copy(scpds.resolve("ConnectionManager.xml"), dir.resolve("upnp/scpd/ConnectionManager.xml"));
         // The served ContentDirectory also offers CreateObject, so that control points upload.
-        String cds = new String(Files.readAllBytes(scpds.resolve("ContentDirectory.xml")), StandardCharsets.UTF_8);
+        String cds =
+            new String(Files.readAllBytes(scpds.resolve("ContentDirectory.xml")), StandardCharsets.UTF_8);
         cds = cds.replace("</actionList>", CREATE_OBJECT + "</actionList>");
         Files.write(dir.resolve("upnp/scpd/ContentDirectory.xml"), cds.getBytes(StandardCharsets.UTF_8));
         Files.createDirectories(dir.resolve("dlna/upload"));
@@ -55,10 +61,12 @@ public final class DemoMediaServer {
     }
 
     /** The library: TestMediaLibrary's shape with demo titles and the generated files. */
-    static TestMediaLibrary library(String media) {
+    static TestMediaLibrary library(String media)
+    {
         TestMediaLibrary lib = new TestMediaLibrary(6, 2, 3);
-        String[] songs = {"Say \"Hello\" & <Goodbye>", "Café Ünïcode", "Rock 🎸 Night", "日本の歌",
-                          "Plain Song", "Tom's <b>Bold</b> Tune"};
+        String[] songs = {
+            "Say \"Hello\" & <Goodbye>", "Café Ünïcode", "Rock 🎸 Night", "日本の歌", "Plain Song",
+            "Tom's <b>Bold</b> Tune"};
         String[] artists = {"Ada & Co", "Björk-like", "Ω Band", "<The Tags>", "Zoë"};
         for (int i = 0; i < lib.music.size(); ++i) {
             PirlMusicObject m = lib.music.get(i);
@@ -88,7 +96,8 @@ public final class DemoMediaServer {
         return lib;
     }
 
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] args) throws Exception
+    {
         String plugin = null, fixtures = null, media = null, nwif = null, deny = "", stopFile = null;
         for (int i = 0; i < args.length; ++i) {
             String a = args[i];
@@ -101,13 +110,27 @@ public final class DemoMediaServer {
                 System.exit(2);
             }
             switch (a) {
-            case "--plugin": plugin = args[++i]; break;
-            case "--fixtures": fixtures = args[++i]; break;
-            case "--media": media = args[++i]; break;
-            case "--interface": nwif = args[++i]; break;
-            case "--deny": deny = args[++i]; break;
-            case "--stop-file": stopFile = args[++i]; break;
-            default: usage(); System.exit(2);
+            case "--plugin":
+                plugin = args[++i];
+                break;
+            case "--fixtures":
+                fixtures = args[++i];
+                break;
+            case "--media":
+                media = args[++i];
+                break;
+            case "--interface":
+                nwif = args[++i];
+                break;
+            case "--deny":
+                deny = args[++i];
+                break;
+            case "--stop-file":
+                stopFile = args[++i];
+                break;
+            default:
+                usage();
+                System.exit(2);
             }
         }
         if (plugin == null || fixtures == null || media == null || nwif == null || stopFile == null) {
@@ -141,8 +164,8 @@ public final class DemoMediaServer {
         rc |= DlnaDmsJni.dlnadmsAddDmsContentHandlerFactoryCallback(handlers);
         rc |= DlnaDmsJni.dlnadmsAddPirlContentHandlerCallback(new TestContentHandlerCallback());
         int init = DlnaDmsJni.dlnadmsInitialize(plugin, base.toString(), null);
-        System.out.println("server: callbacks registered (" + rc + "), initialised from " + new File(plugin).getName()
-                + " (" + init + ")");
+        System.out.println("server: callbacks registered (" + rc + "), initialised from " +
+                           new File(plugin).getName() + " (" + init + ")");
         if (rc != 0 || init != 0) {
             System.exit(1);
         }
@@ -150,21 +173,32 @@ public final class DemoMediaServer {
         Context context = new Context();
         final String denied = deny;
         DmsStatusCallback status = new DmsStatusCallback() {
-            @Override public int updateStatus(Context c, int s) {
-                System.out.println("server: status pump: " + (s == 2 ? "started" : s == 1 ? "stopped" : "status " + s));
+            @Override public int updateStatus(Context c, int s)
+            {
+                System.out.println("server: status pump: " + (s == 2   ? "started"
+                                                              : s == 1 ? "stopped"
+                                                                       : "status " + s));
                 return 0;
             }
-            @Override public int updateAccessCheckInfo(Context c, PirlNacAccessCheckInfo info) { return 0; }
-            @Override public int updateAccessNotifyInfo(Context c, PirlNacAccessNotifyInfo info) { return 0; }
+            @Override public int updateAccessCheckInfo(Context c, PirlNacAccessCheckInfo info)
+            {
+                return 0;
+            }
+            @Override public int updateAccessNotifyInfo(Context c, PirlNacAccessNotifyInfo info)
+            {
+                return 0;
+            }
         };
-        DmsAccessCheckCallback access = (c, info) -> {
+        DmsAccessCheckCallback access = (c, info) ->
+        {
             boolean refuse = denied.equals(info.mClientIpAddress);
-            System.out.println("server: access check: " + info.mClientIpAddress + " " + info.mMethod + " "
-                    + info.mURI + " -> " + (refuse ? "denied" : "allowed"));
+            System.out.println("server: access check: " + info.mClientIpAddress + " " + info.mMethod + " " +
+                               info.mURI + " -> " + (refuse ? "denied" : "allowed"));
             return refuse ? 1 : 0;
         };
         Thread statusPump = new Thread(() -> {
-            while (DlnaDmsJni.dlnadmsUpdateDmsStatus(context, status) >= -1 && DlnaDmsJni.dlnadmsGetRegMode() != -1) {
+            while (DlnaDmsJni.dlnadmsUpdateDmsStatus(context, status) >= -1 &&
+                   DlnaDmsJni.dlnadmsGetRegMode() != -1) {
             }
         });
         Thread accessPump = new Thread(() -> {
@@ -176,8 +210,8 @@ public final class DemoMediaServer {
         accessPump.start();
         int nw = DlnaDmsJni.dlnadmsSetNwIf(nwif);
         int start = DlnaDmsJni.dlnadmsStart();
-        System.out.println("server: interface " + nwif + " (" + nw + "), start (" + start + "), UDN "
-                + DlnaDmsJni.dlnadmsGetUDN());
+        System.out.println("server: interface " + nwif + " (" + nw + "), start (" + start + "), UDN " +
+                           DlnaDmsJni.dlnadmsGetUDN());
         if (nw != 0 || start != 0) {
             System.exit(1);
         }
@@ -195,8 +229,9 @@ public final class DemoMediaServer {
         accessPump.join(10000);
         DlnaDmsJni.dlnadmsRemovePirlDmsDeviceSpec();
         try (Stream<Path> files = Files.list(base.resolve("dlna/upload"))) {
-            for (Path file : (Iterable<Path>) files::iterator) {
-                System.out.println("server: uploaded file " + file.getFileName() + ", " + Files.size(file) + " bytes");
+            for (Path file : (Iterable<Path>)files::iterator) {
+                System.out.println("server: uploaded file " + file.getFileName() + ", " + Files.size(file) +
+                                   " bytes");
             }
         }
         System.out.println("server: stopped (" + stopped + "), finalised (" + fin + ")");
