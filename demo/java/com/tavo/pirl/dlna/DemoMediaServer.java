@@ -22,6 +22,9 @@ public final class DemoMediaServer
         arg("Elements", "in", "A_ARG_TYPE_Result") + arg("ObjectID", "out", "A_ARG_TYPE_ObjectID") +
         arg("Result", "out", "A_ARG_TYPE_Result") + "</argumentList></action>";
 
+    private static volatile boolean finishing;
+    private static volatile boolean stoppedSeen;
+
     private DemoMediaServer() {}
 
     private static String arg(String name, String direction, String variable)
@@ -175,6 +178,9 @@ public final class DemoMediaServer
         DmsStatusCallback status = new DmsStatusCallback() {
             @Override public int updateStatus(Context c, int s)
             {
+                if (s == 1) {
+                    stoppedSeen = true;
+                }
                 System.out.println("server: status pump: " + (s == 2   ? "started"
                                                               : s == 1 ? "stopped"
                                                                        : "status " + s));
@@ -196,13 +202,15 @@ public final class DemoMediaServer
                                info.mURI + " -> " + (refuse ? "denied" : "allowed"));
             return refuse ? 1 : 0;
         };
+        // The pumps run until the app is done; removing the callback releases a pump that waits.
+        // Finalisation frees what the natives use, so it waits until both pumps have ended.
         Thread statusPump = new Thread(() -> {
-            while (DlnaDmsJni.dlnadmsUpdateDmsStatus(context, status) >= -1 &&
-                   DlnaDmsJni.dlnadmsGetRegMode() != -1) {
+            while (!finishing) {
+                DlnaDmsJni.dlnadmsUpdateDmsStatus(context, status);
             }
         });
         Thread accessPump = new Thread(() -> {
-            while (DlnaDmsJni.dlnadmsGetRegMode() != -1) {
+            while (!finishing) {
                 DlnaDmsJni.dlnadmsAccessCheckSync(context, access);
             }
         });
@@ -220,13 +228,18 @@ public final class DemoMediaServer
             Thread.sleep(100);
         }
         int stopped = DlnaDmsJni.dlnadmsStop();
-        for (int i = 0; i < 250 && DlnaDmsJni.dlnadmsGetStatus() != 1; ++i) {
+        for (int i = 0; i < 500 && !stoppedSeen; ++i) {
             Thread.sleep(20);
         }
+        finishing = true;
         DlnaDmsJni.dlnadmsRemoveDmsCallback();
-        int fin = DlnaDmsJni.dlnadmsFinalize();
         statusPump.join(10000);
         accessPump.join(10000);
+        if (statusPump.isAlive() || accessPump.isAlive()) {
+            System.out.println("server: a pump did not end");
+            System.exit(1);
+        }
+        int fin = DlnaDmsJni.dlnadmsFinalize();
         DlnaDmsJni.dlnadmsRemovePirlDmsDeviceSpec();
         try (Stream<Path> files = Files.list(base.resolve("dlna/upload"))) {
             for (Path file : (Iterable<Path>)files::iterator) {
