@@ -125,5 +125,9 @@ server=""
 sed -n '/stopp\|finalised\|uploaded/p' "$work/server.out" | tail -4
 [ "$rc" = 0 ] || fail "server stop ($rc)"
 grep -q "uploaded file .*, $(wc -c < "$work/media/music/2.mp3") bytes" "$work/server.out" || fail "upload (not stored)"
+# -Xcheck:jni writes what it finds beside the programs' output.
+if grep -h "WARNING in native method\|FATAL ERROR in native method\|JNI local refs" "$work"/*.out "$work"/*.log; then
+    fail "JNI checks"
+fi
 echo
 echo "demo passed"
