@@ -28,6 +28,9 @@ fail() {
     for f in "$work"/*.log; do
         [ -s "$f" ] && { echo "-- last lines of the library's log in $(basename "$f")"; tail -n 15 "$f"; }
     done
+    for f in "$work"/hs_err_*.log; do
+        [ -f "$f" ] && { echo "-- a JVM crashed:"; grep -A1 "Problematic frame" "$f"; }
+    done
     echo "demo FAILED at step: $1"
     exit 1
 }
@@ -61,7 +64,7 @@ cp_app="$jar:/usr/share/java/sqlite-jdbc.jar"
 javac -encoding UTF-8 -nowarn -d "$work/classes" -cp "$cp_app" -sourcepath tests/java/src:demo/java \
     demo/java/com/tavo/pirl/dlna/*.java || fail "java"
 jni=$(dirname "$(ls /usr/lib/*/jni/libsqlitejdbc.so /usr/lib/jni/libsqlitejdbc.so 2>/dev/null | head -1)")
-java="java -Xcheck:jni -Dpirl.library=$out/libpirl.so -Djava.library.path=$jni \
+java="java -Xcheck:jni -XX:ErrorFile=$work/hs_err_%p.log -Dpirl.library=$out/libpirl.so -Djava.library.path=$jni \
     -cp $work/classes:$cp_app"
 
 step "network: veth pair 198.18.0.1 <-> 198.18.0.2 in private namespaces"
