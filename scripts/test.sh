@@ -29,8 +29,8 @@ module_upnpda_(UpnpGena|upnpGena|upnpMSearch|upnpSsdp)[A-Za-z]*NetTest
 controlpoint_[A-Za-z]*Test
 av_((UpnpCdsScParser|UpnpAvEnumTexts|UpnpAvArgumentsConverter|UpnpCpBrowseActionNet|UpnpCpAvActionsNet|UpnpCpAvHostedDeviceNet|UpnpAvServiceNet|UpnpAvServiceHandler|UpnpServiceTask)Test|UpnpMediaRenderer(Interop)?NetTest)
 mediaserver_(VaskIms(EventDispatcher|NwIfListener|NwIfMonitorNet|Interface|Launcher|MediaServerNet|FactoryNet|CoreNet)Test|Orvek[A-Za-z]*NetTest|VaskImsStreaming[A-Za-z]*NetTest|VaskImsMediator[A-Za-z]*Test|VaskImsCdsCreateObjectTest)
-bridge_(DlnaJniLastError|PirlJniUtil|PirlSqlite3|PirlGenaEventQueue|DlnaJniControlPointNet|DlnaJniWireNet|DlnaDmcJniNet|dlnadmcGenericService)Test
-dms_(PirlDBWrapper|PirlProperty|PirlContentTree|MsDBManagerImpl|PirlContentHandlerNet|CdsActionsNet|FactoryImplNet)Test'
+bridge_(DlnaJniLastError|PirlJniUtil|PirlSqlite3|PirlGenaEventQueue|DlnaJniControlPointNet|DlnaJniWireNet|DlnaDmcJniNet|dlnadmcGenericService|DlnaJniContentNet)Test
+dms_(PirlDBWrapper|PirlProperty|PirlContentTree|MsDBManagerImpl|PirlContentHandlerNet|CdsActionsNet|FactoryImplNet|PirlDmsDeviceEvents|PirlNacImplNet|DlnaDmsJniLifecycleNet)Test'
 tsan_tests="^($(printf '%s\n' "$tsan_tests" | paste -sd'|' -))\$"
 cmake -S . -B build/tsan -G Ninja -DPIRL_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
 ninja -C build/tsan -j "$jobs" $(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*Test\):.*/\1/p' |

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <new>
 
 #include "VaskMutex.h"
 #include "VaskStatus.h"
@@ -23,6 +24,7 @@ struct Texts {
     char* udnFormat = nullptr;
     char* udn = nullptr;
     char* info[5] = {nullptr, nullptr, nullptr, nullptr, nullptr}; // av, hn, cn, mn, mv
+    char* friendlyName = nullptr;
 };
 
 Texts& State()
@@ -193,6 +195,38 @@ void Reset()
         delete[] text;
         text = nullptr;
     }
+    delete[] State().friendlyName;
+    State().friendlyName = nullptr;
+}
+
+int SetFriendlyName(const char* name)
+{
+    if (name == nullptr) {
+        return replace(State().friendlyName, nullptr);
+    }
+    size_t length = strlen(name);
+    if (length > FRIENDLY_NAME_MAX) {
+        length = FRIENDLY_NAME_MAX;
+        // Never half a UTF-8 sequence: the name reaches XML and Java.
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy == nullptr) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    memcpy(copy, name, length);
+    copy[length] = '\0';
+    VaskMutexGuard guard(State().mutex);
+    delete[] State().friendlyName;
+    State().friendlyName = copy;
+    return VASK_OK;
+}
+
+char* CopyFriendlyName()
+{
+    return copyOf(State().friendlyName);
 }
 
 } // namespace PirlDmsServerTexts

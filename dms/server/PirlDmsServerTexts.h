@@ -42,6 +42,12 @@ void BuildUdn(const char* format, const char* value, char* out);
 // Forgets every text (for tests and the final tear-down).
 void Reset();
 
+// The friendly name, cut to FRIENDLY_NAME_MAX bytes before a character that does not fit whole;
+// null forgets it. 0 or 2002 (the old name stays). The copy is new (delete[]), null while unset.
+enum { FRIENDLY_NAME_MAX = 255 };
+int SetFriendlyName(const char* name);
+char* CopyFriendlyName();
+
 } // namespace PirlDmsServerTexts
 
 #endif

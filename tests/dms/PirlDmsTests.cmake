@@ -36,3 +36,17 @@ target_link_libraries(dms_CdsActionsNetTest PRIVATE pirl_mediaserver_testsupport
 target_link_libraries(dms_FactoryImplNetTest PRIVATE pirl_mediaserver_testsupport)
 # The upload flow runs the core's CreateObject action with the media-server test doubles.
 target_link_libraries(dms_PirlDmsUploadFlowTest PRIVATE pirl_mediaserver_testsupport)
+
+# The media server driven from Java through libpirl.so, in a private network namespace.
+add_test(NAME java_DmsLifecycleNetMain
+         COMMAND ${PIRL_NETNS_RUN} ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Dpirl.library=$<TARGET_FILE:pirl>
+                 -Dpirl.plugin=$<TARGET_FILE:pirl_test_plugin_complete>
+                 -Dpirl.fixtures=${CMAKE_CURRENT_SOURCE_DIR}/fixtures
+                 -Djava.library.path=${PIRL_SQLITE_JDBC_JNI_DIR} -cp ${PIRL_JAVA_CLASSPATH}
+                 com.tavo.pirl.dlna.DmsLifecycleNetMain)
+set_tests_properties(java_DmsLifecycleNetMain PROPERTIES FAIL_REGULAR_EXPRESSION "${pirl_jni_checker_fail}"
+                     TIMEOUT 120 LABELS "java;net" SKIP_RETURN_CODE 77)
+pirl_java_env(pirl_dms_java_env)
+if(pirl_dms_java_env)
+  set_tests_properties(java_DmsLifecycleNetMain PROPERTIES ENVIRONMENT "${pirl_dms_java_env}")
+endif()

@@ -28,8 +28,14 @@ public class DlnaJni {
     public static native int dlnaNotifyGenaEvents(PirlGenaObserver observer);
 
     /**
-     * The cache database. The db object is called from inside these natives: it must never
-     * call a native itself, and it treats what it is handed as statements of the library only.
+     * The cache database. The db object is called from inside these natives, on the calling
+     * thread, while the library holds its device-list mutex and its lifetime lock: it must
+     * never call a native itself (the mutex is not recursive, and a stop waits for the lock),
+     * and it treats what it is handed as statements of the library only. dlnaGetWritableDatabase
+     * takes a plain file name (no "/" or "..") inside the directory set by dlnaSetDbDir, which
+     * must be set first. Rows of children and search have a unique _atm_id: clear a
+     * container's rows before browsing it again, or the repeated rows are refused (the counts
+     * are returned all the same). A handle is used from one thread at a time.
      */
     public static native int dlnaSetDbDir(String dir);
     public static native long dlnaGetWritableDatabase(String name, Object db);
