@@ -36,6 +36,22 @@ void CopyBase(MdbDataCdsResourceImpl const& from, MdbDataCdsResource* to)
     memcpy(to->m_protocolInfo, from.m_protocolInfo, sizeof to->m_protocolInfo);
 }
 
+// Fills the application's record directly, a core record through a full one (its base fields).
+int FillObject(MdbBrowseImpl& browse, object const* obj, MdbDataCdsObject* record)
+{
+    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
+    if (impl != nullptr) {
+        return browse.setObject(obj, impl);
+    }
+    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
+    if (!full) {
+        return PIRL_DMS_MISSING;
+    }
+    int rc = browse.setObject(obj, full.get());
+    CopyBase(*full, record);
+    return rc;
+}
+
 } // namespace
 
 int MdbBrowseImpl::setObject(object const* obj, MdbDataCdsObjectImpl* record)
@@ -142,17 +158,7 @@ int MdbBrowseImpl::BrowseMetaData(unsigned char const* objectId, MdbDataCdsObjec
     if (obj == nullptr) {
         return PIRL_DMS_MISSING;
     }
-    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
-    if (impl != nullptr) {
-        return setObject(obj, impl);
-    }
-    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
-    if (!full) {
-        return PIRL_DMS_MISSING;
-    }
-    int rc = setObject(obj, full.get());
-    CopyBase(*full, record);
-    return rc;
+    return FillObject(*this, obj, record);
 }
 
 int MdbBrowseImpl::GetObjectHandle(unsigned char const* parentId, unsigned char const* searchCriteria,
@@ -190,17 +196,7 @@ int MdbBrowseImpl::GetNextObject(void* handle, MdbDataCdsObject* record, MdbUser
     if (obj == nullptr) {
         return PIRL_DMS_NO_MORE;
     }
-    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
-    if (impl != nullptr) {
-        return setObject(obj, impl);
-    }
-    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
-    if (!full) {
-        return PIRL_DMS_MISSING;
-    }
-    int rc = setObject(obj, full.get());
-    CopyBase(*full, record);
-    return rc;
+    return FillObject(*this, obj, record);
 }
 
 int MdbBrowseImpl::ReleaseObjectHandle(void* handle, MdbUserData*)
