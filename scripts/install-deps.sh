@@ -6,7 +6,7 @@ set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libexpat1-dev libgtest-dev libgmock-dev
       libbenchmark-dev libhttp-parser-dev openjdk-17-jdk-headless libsqlite3-dev sqlite3 iproute2 util-linux
       iputils-ping wrk gir1.2-gupnp-1.6 gir1.2-gupnp-av-1.0 python3-gi libxml2-utils curl junit4 libxerial-sqlite-jdbc-java
-      minidlna gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+      minidlna gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good ffmpeg"
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 if [ "${1:-}" = aarch64 ]; then
