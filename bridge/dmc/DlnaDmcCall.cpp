@@ -98,34 +98,9 @@ jobjectArray DlnaDmcNewStringArray(JNIEnv* env, VaskCsvString* list, bool trim, 
     return array.release();
 }
 
-DlnaDmcResult::DlnaDmcResult(JNIEnv* env, const char* className) : m_env(env)
+DlnaDmcResult::DlnaDmcResult(JNIEnv* env, const char* className)
+    : m_env(env), m_obj(PirlJniUtil::NewDefaultObject(env, className, &m_cls)), m_failed(m_obj == nullptr)
 {
-    PirlLocalRef<jclass> cls(env, env->FindClass(className));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", className);
-        m_failed = true;
-        return;
-    }
-    jmethodID ctor = env->GetMethodID(cls.get(), "<init>", "()V");
-    if (ctor == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        m_failed = true;
-        return;
-    }
-    m_obj = env->NewObject(cls.get(), ctor);
-    if (m_obj == nullptr || PirlJniUtil::ClearException(env)) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        m_failed = true;
-        return;
-    }
-    m_cls = env->GetObjectClass(m_obj);
-    if (m_cls == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
-        m_failed = true;
-    }
 }
 
 DlnaDmcResult::~DlnaDmcResult()
@@ -185,6 +160,18 @@ void DlnaDmcResult::StrArray(const char* field, VaskCsvString* list, const char*
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: SetField(%s)", field);
         m_failed = true;
     }
+}
+
+void DlnaDmcResult::TakeStr(const char* field, char* handedOver)
+{
+    std::unique_ptr<char[]> owned(handedOver);
+    Str(field, owned.get());
+}
+
+void DlnaDmcResult::TakeStrArray(const char* field, VaskCsvString* handedOver, const char* logFormat)
+{
+    std::unique_ptr<VaskCsvString> owned(handedOver);
+    StrArray(field, owned.get(), logFormat);
 }
 
 jobject DlnaDmcResult::Take()

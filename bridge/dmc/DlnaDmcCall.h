@@ -71,6 +71,9 @@ class DlnaDmcResult
     // The list's elements, in order; a missing list leaves the field null. logFormat, when
     // given, writes each element at debug priority ("%d", "%s").
     void StrArray(const char* field, VaskCsvString* list, const char* logFormat);
+    // The same for a text (new[]) or list (new) an action hands over: freed once stored.
+    void TakeStr(const char* field, char* handedOver);
+    void TakeStrArray(const char* field, VaskCsvString* handedOver, const char* logFormat);
     // The object, or null after any failure.
     jobject Take();
 

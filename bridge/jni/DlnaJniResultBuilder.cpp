@@ -129,27 +129,10 @@ jobject dlnaCreateProtocolInfo(JNIEnv* env, int sourceCount, const char* const* 
         (sinks == nullptr && sinkCount > 0)) {
         return nullptr;
     }
-    PirlLocalRef<jclass> cls(env, env->FindClass(kProtocolInfoClass));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", kProtocolInfoClass);
-        return nullptr;
-    }
-    jmethodID ctor = env->GetMethodID(cls.get(), "<init>", "()V");
-    if (ctor == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        return nullptr;
-    }
-    PirlLocalRef<jobject> object(env, env->NewObject(cls.get(), ctor));
-    if (PirlJniUtil::ClearException(env) || !object) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        return nullptr;
-    }
-    PirlLocalRef<jclass> objectClass(env, env->GetObjectClass(object.get()));
-    if (!objectClass) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
+    jclass rawClass = nullptr;
+    PirlLocalRef<jobject> object(env, PirlJniUtil::NewDefaultObject(env, kProtocolInfoClass, &rawClass));
+    PirlLocalRef<jclass> objectClass(env, rawClass);
+    if (!object) {
         return nullptr;
     }
     if (!SetTextArrayField(env, objectClass.get(), object.get(), "mSource", sourceCount, sources) ||

@@ -555,6 +555,35 @@ jstring PirlJniUtil::NewJStringUTF8s(JNIEnv* env, const char* text)
     return NewStringUTF8s(env, text, 0);
 }
 
+jobject PirlJniUtil::NewDefaultObject(JNIEnv* env, const char* className, jclass* objectClass)
+{
+    *objectClass = nullptr;
+    PirlLocalRef<jclass> cls(env, env->FindClass(className));
+    if (!cls) {
+        ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", className);
+        return nullptr;
+    }
+    jmethodID ctor = env->GetMethodID(cls.get(), "<init>", "()V");
+    if (ctor == nullptr) {
+        ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
+        return nullptr;
+    }
+    PirlLocalRef<jobject> obj(env, env->NewObject(cls.get(), ctor));
+    if (ClearException(env) || !obj) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
+        return nullptr;
+    }
+    *objectClass = env->GetObjectClass(obj.get());
+    if (*objectClass == nullptr) {
+        ClearException(env);
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
+        return nullptr;
+    }
+    return obj.release();
+}
+
 jobjectArray PirlJniUtil::CreateStringArray(JNIEnv* env, int n)
 {
     if (env == nullptr || n < 0) {

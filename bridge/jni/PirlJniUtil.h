@@ -41,6 +41,10 @@ class PirlJniUtil
     static jstring NewJString(JNIEnv* env, const char* text);
     static jstring NewJStringUTF8s(JNIEnv* env, const char* text);
     static jobjectArray CreateStringArray(JNIEnv* env, int n);
+    // A new object of the class by its "()V" constructor and, in *objectClass, a new local
+    // reference to the object's class (both deleted by the caller). Null, with the failed step
+    // logged as a warning and nothing pending, when any step fails.
+    static jobject NewDefaultObject(JNIEnv* env, const char* className, jclass* objectClass);
     static int ConvertJBool2Int(jboolean value) { return value != JNI_FALSE ? 1 : 0; }
 
     // Setters: "...2JObj" calls the Java method `name`, "...2JObjField" stores the field.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <jni.h>
 
@@ -66,34 +67,77 @@ UpnpCpService* AvTransport(DlnaDmcCall& call)
     return service;
 }
 
+// The RenderingControl service, or null (nothing stored).
+UpnpCpService* RenderingControl(DlnaDmcCall& call)
+{
+    return call.Service(kRenderingControl);
+}
+
+using Lookup = UpnpCpService* (*)(DlnaDmcCall&);
+
+// Runs run(service, udn) in the frame on the service lookup finds; failed when there is none.
+template <class Result, class Run>
+Result OnService(JNIEnv* env, jstring udn, Lookup lookup, Result failed, Run run)
+{
+    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
+    UpnpCpService* service = lookup(call);
+    if (service == nullptr) {
+        return failed;
+    }
+    return run(service, call.Udn());
+}
+
+// Executes the action and stores its outcome: 0, or -1 for any failure.
+template <class Action> jint ZeroOrFail(Action& action, const char* udn)
+{
+    return DlnaDmcStoreOutcome(action.Execute(), action, udn) == 0 ? 0 : -1;
+}
+
+// Records an argument that is invalid or cannot be copied; the natives' -1.
+jint ArgFailed(const char* text, const char* udn)
+{
+    DlnaJni_SetError(-1, text, udn);
+    return -1;
+}
+
+// An action of one instance whose result is made by fill(action, udn) once it succeeded;
+// null when the service is missing or the action fails.
+template <class Action, class Fill>
+auto Query(JNIEnv* env, jstring udn, jint instanceId, Lookup lookup, Fill fill)
+    -> decltype(fill(std::declval<Action&>(), ""))
+{
+    using Result = decltype(fill(std::declval<Action&>(), ""));
+    return OnService<Result>(env, udn, lookup, nullptr,
+                             [&](UpnpCpService* service, const char* id) -> Result {
+                                 Action action(service, InstanceId(instanceId));
+                                 if (DlnaDmcStoreOutcome(action.Execute(), action, id) != 0) {
+                                     return nullptr;
+                                 }
+                                 return fill(action, id);
+                             });
+}
+
 // An argument-less AVTransport action whose result is 0 or -1.
 template <class Action> jint SimpleAvt(JNIEnv* env, jstring udn, jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    Action action(service, InstanceId(instanceId));
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) == 0 ? 0 : -1;
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        Action action(service, InstanceId(instanceId));
+        return ZeroOrFail(action, id);
+    });
 }
 
-// A RenderingControl action on one channel; Run(service, channel) executes it and returns
-// the native's result. A missing service stores nothing.
+// A RenderingControl action on one channel; Run(service, channel, udn) executes it and
+// returns the native's result. A missing service stores nothing.
 template <class Run>
 jint RcsOnChannel(JNIEnv* env, jstring udn, jstring channel, const char* copyFailure, Run run)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = call.Service(kRenderingControl);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> text;
-    if (!DlnaDmcCopy(env, channel, text)) {
-        DlnaJni_SetError(-1, copyFailure, nullptr);
-        return -1;
-    }
-    return run(service, text.get(), call.Udn());
+    return OnService<jint>(env, udn, RenderingControl, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> text;
+        if (!DlnaDmcCopy(env, channel, text)) {
+            return ArgFailed(copyFailure, nullptr);
+        }
+        return run(service, text.get(), id);
+    });
 }
 
 // The service of a vendor call: the type as given with any version, or, for a type that ends
@@ -159,154 +203,107 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetAVTransportURI(
     JNIEnv* env, jclass, jstring udn, jint instanceId, jstring uri, jstring metadata)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> uriText, metaText;
-    if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopyOrEmpty(env, metadata, metaText)) {
-        DlnaJni_SetError(-1, "SetAVTransportURI: Internal Error", call.Udn());
-        return -1;
-    }
-    UpnpCpSetAVTransportURIAction action(service, InstanceId(instanceId), uriText.get(), metaText.get());
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn());
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> uriText, metaText;
+        if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopyOrEmpty(env, metadata, metaText)) {
+            return ArgFailed("SetAVTransportURI: Internal Error", id);
+        }
+        UpnpCpSetAVTransportURIAction action(service, InstanceId(instanceId), uriText.get(), metaText.get());
+        return DlnaDmcStoreOutcome(action.Execute(), action, id);
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetNextAVTransportURI(
     JNIEnv* env, jclass, jstring udn, jint instanceId, jstring uri, jstring metadata)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> uriText, metaText;
-    if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopy(env, metadata, metaText)) {
-        DlnaJni_SetError(-1, "SetNextAVTransportURI: Internal Error", call.Udn());
-        return -1;
-    }
-    UpnpCpSetNextAVTransportURIAction action(service, InstanceId(instanceId), uriText.get(), metaText.get());
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn());
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> uriText, metaText;
+        if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopy(env, metadata, metaText)) {
+            return ArgFailed("SetNextAVTransportURI: Internal Error", id);
+        }
+        UpnpCpSetNextAVTransportURIAction action(service, InstanceId(instanceId), uriText.get(),
+                                                 metaText.get());
+        return DlnaDmcStoreOutcome(action.Execute(), action, id);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetMediaInfo(JNIEnv* env, jclass,
                                                                                  jstring udn, jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetMediaInfoAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<char[]> duration(action.GetMediaDuration()), currentUri(action.GetCurrentURI()),
-        currentMeta(action.GetCurrentURIMetaData()), nextUri(action.GetNextURI()),
-        nextMeta(action.GetNextURIMetaData()), playMedium(action.GetPlayMedium()),
-        recordMedium(action.GetRecordMedium());
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/MediaInfo");
-    result.Int("mNrTracks", static_cast<int>(action.GetNrTracks()));
-    result.Str("mMediaDuration", duration.get());
-    result.Str("mCurrentURI", currentUri.get());
-    result.Str("mCurrentURIMetaData", currentMeta.get());
-    result.Str("mNextURI", nextUri.get());
-    result.Str("mNextURIMetaData", nextMeta.get());
-    result.Str("mPlayMedium", playMedium.get());
-    result.Str("mRecordMedium", recordMedium.get());
-    result.Int("mWriteStatus", static_cast<int>(action.GetWriteStatus()));
-    return result.Take();
+    return Query<UpnpCpGetMediaInfoAction>(
+        env, udn, instanceId, AvTransport, [env](UpnpCpGetMediaInfoAction& action, const char*) {
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/MediaInfo");
+            result.Int("mNrTracks", static_cast<int>(action.GetNrTracks()));
+            result.TakeStr("mMediaDuration", action.GetMediaDuration());
+            result.TakeStr("mCurrentURI", action.GetCurrentURI());
+            result.TakeStr("mCurrentURIMetaData", action.GetCurrentURIMetaData());
+            result.TakeStr("mNextURI", action.GetNextURI());
+            result.TakeStr("mNextURIMetaData", action.GetNextURIMetaData());
+            result.TakeStr("mPlayMedium", action.GetPlayMedium());
+            result.TakeStr("mRecordMedium", action.GetRecordMedium());
+            result.Int("mWriteStatus", static_cast<int>(action.GetWriteStatus()));
+            return result.Take();
+        });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetTransportInfo(JNIEnv* env, jclass,
                                                                                      jstring udn,
                                                                                      jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetTransportInfoAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<char[]> status(action.GetCurrentTransportStatus()), speed(action.GetCurrentSpeed());
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/TransportInfo");
-    result.Int("mState", static_cast<int>(action.GetCurrentTransportState()));
-    result.Str("mStatus", status.get());
-    result.Str("mSpeed", speed.get());
-    return result.Take();
+    return Query<UpnpCpGetTransportInfoAction>(
+        env, udn, instanceId, AvTransport, [env](UpnpCpGetTransportInfoAction& action, const char*) {
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/TransportInfo");
+            result.Int("mState", static_cast<int>(action.GetCurrentTransportState()));
+            result.TakeStr("mStatus", action.GetCurrentTransportStatus());
+            result.TakeStr("mSpeed", action.GetCurrentSpeed());
+            return result.Take();
+        });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetPositionInfo(JNIEnv* env, jclass,
                                                                                     jstring udn,
                                                                                     jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetPositionInfoAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<char[]> duration(action.GetTrackDuration()), meta(action.GetTrackMetaData()),
-        uri(action.GetTrackURI()), relTime(action.GetRelTime()), absTime(action.GetAbsTime());
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/PositionInfo");
-    result.Int("mTrack", static_cast<int>(action.GetTrack()));
-    result.Str("mTrackDuration", duration.get());
-    result.Str("mTrackMetaData", meta.get());
-    result.Str("mTrackURI", uri.get());
-    result.Str("mRelTime", relTime.get());
-    result.Str("mAbsTime", absTime.get());
-    result.Int("mRelCount", action.GetRelCount());
-    result.Int("mAbsCount", action.GetAbsCount());
-    return result.Take();
+    return Query<UpnpCpGetPositionInfoAction>(
+        env, udn, instanceId, AvTransport, [env](UpnpCpGetPositionInfoAction& action, const char*) {
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/PositionInfo");
+            result.Int("mTrack", static_cast<int>(action.GetTrack()));
+            result.TakeStr("mTrackDuration", action.GetTrackDuration());
+            result.TakeStr("mTrackMetaData", action.GetTrackMetaData());
+            result.TakeStr("mTrackURI", action.GetTrackURI());
+            result.TakeStr("mRelTime", action.GetRelTime());
+            result.TakeStr("mAbsTime", action.GetAbsTime());
+            result.Int("mRelCount", action.GetRelCount());
+            result.Int("mAbsCount", action.GetAbsCount());
+            return result.Take();
+        });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetDeviceCapabilities(JNIEnv* env, jclass,
                                                                                           jstring udn,
                                                                                           jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetDeviceCapabilitiesAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<VaskCsvString> play(action.GetPlayMedia()), rec(action.GetRecMedia()),
-        quality(action.GetRecQualityModes());
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/DmrDeviceCapabilities");
-    result.StrArray("playMedia", play.get(), "PlayMedia[%d]: %s");
-    result.StrArray("recMedia", rec.get(), "RecMedia[%d]: %s");
-    result.StrArray("recQualityModes", quality.get(), "RecQualityModes[%d]: %s");
-    return result.Take();
+    return Query<UpnpCpGetDeviceCapabilitiesAction>(
+        env, udn, instanceId, AvTransport, [env](UpnpCpGetDeviceCapabilitiesAction& action, const char*) {
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/DmrDeviceCapabilities");
+            result.TakeStrArray("playMedia", action.GetPlayMedia(), "PlayMedia[%d]: %s");
+            result.TakeStrArray("recMedia", action.GetRecMedia(), "RecMedia[%d]: %s");
+            result.TakeStrArray("recQualityModes", action.GetRecQualityModes(), "RecQualityModes[%d]: %s");
+            return result.Take();
+        });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetTransportSettings(JNIEnv* env, jclass,
                                                                                          jstring udn,
                                                                                          jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetTransportSettingsAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<char[]> playMode(action.GetPlayMode()), quality(action.GetRecQualityMode());
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/TransportSettings");
-    result.Str("mPlayMode", playMode.get());
-    result.Str("mRecQualityMode", quality.get());
-    return result.Take();
+    return Query<UpnpCpGetTransportSettingsAction>(
+        env, udn, instanceId, AvTransport, [env](UpnpCpGetTransportSettingsAction& action, const char*) {
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/TransportSettings");
+            result.TakeStr("mPlayMode", action.GetPlayMode());
+            result.TakeStr("mRecQualityMode", action.GetRecQualityMode());
+            return result.Take();
+        });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(JNIEnv* env, jclass, jstring udn,
@@ -336,84 +333,66 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPrevious(JNIEnv
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPlay(JNIEnv* env, jclass, jstring udn,
                                                                       jint instanceId, jstring speed)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> text;
-    if (!DlnaDmcCopy(env, speed, text)) {
-        DlnaJni_SetError(-1, "Play: Internal Error", call.Udn());
-        return -1;
-    }
-    UpnpCpPlayAction action(service, InstanceId(instanceId), text.get());
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) == 0 ? 0 : -1;
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> text;
+        if (!DlnaDmcCopy(env, speed, text)) {
+            return ArgFailed("Play: Internal Error", id);
+        }
+        UpnpCpPlayAction action(service, InstanceId(instanceId), text.get());
+        return ZeroOrFail(action, id);
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSeek(JNIEnv* env, jclass, jstring udn,
                                                                       jint instanceId, jint seekMode,
                                                                       jstring target)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    if (seekMode < UPNP_AVT_SEEK_TRACK_NR || seekMode > UPNP_AVT_SEEK_X_DLNA_REL_BYTE) {
-        DlnaJni_SetError(-1, "Seek: Invalid arg", call.Udn());
-        return -1;
-    }
-    std::unique_ptr<char[]> text;
-    if (!DlnaDmcCopy(env, target, text)) {
-        DlnaJni_SetError(-1, "Seek: Internal Error", call.Udn());
-        return -1;
-    }
-    UpnpCpSeekAction action(service, InstanceId(instanceId), static_cast<UpnpAvtSeekMode>(seekMode),
-                            text.get());
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) == 0 ? 0 : -1;
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        if (seekMode < UPNP_AVT_SEEK_TRACK_NR || seekMode > UPNP_AVT_SEEK_X_DLNA_REL_BYTE) {
+            return ArgFailed("Seek: Invalid arg", id);
+        }
+        std::unique_ptr<char[]> text;
+        if (!DlnaDmcCopy(env, target, text)) {
+            return ArgFailed("Seek: Internal Error", id);
+        }
+        UpnpCpSeekAction action(service, InstanceId(instanceId), static_cast<UpnpAvtSeekMode>(seekMode),
+                                text.get());
+        return ZeroOrFail(action, id);
+    });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetPlayMode(JNIEnv* env, jclass, jstring udn,
                                                                              jint instanceId, jstring mode)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> text;
-    if (!DlnaDmcCopy(env, mode, text)) {
-        DlnaJni_SetError(-1, "SetPlayMode: Internal Error", call.Udn());
-        return -1;
-    }
-    const char* playMode = strncmp(text.get(), "NULL", 4) == 0 ? nullptr : text.get();
-    UpnpCpSetPlayModeAction action(service, InstanceId(instanceId), playMode);
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) == 0 ? 0 : -1;
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> text;
+        if (!DlnaDmcCopy(env, mode, text)) {
+            return ArgFailed("SetPlayMode: Internal Error", id);
+        }
+        const char* playMode = strncmp(text.get(), "NULL", 4) == 0 ? nullptr : text.get();
+        UpnpCpSetPlayModeAction action(service, InstanceId(instanceId), playMode);
+        return ZeroOrFail(action, id);
+    });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetCurrentTransportActions(
     JNIEnv* env, jclass, jstring udn, jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGetCurrentTransportActionsAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<VaskCsvString> actions(action.GetActions());
-    if (!actions) {
-        DlnaJni_SetError(-1, "GetCurrentTransportActions: GetActions returns NULL", call.Udn());
-        return nullptr;
-    }
-    bool noArray = false;
-    jobjectArray array = DlnaDmcNewStringArray(env, actions.get(), true, &noArray);
-    if (noArray) {
-        DlnaJni_SetError(-1, "GetCurrentTransportActions: Insuffient Memory Error", call.Udn());
-    }
-    return array;
+    return Query<UpnpCpGetCurrentTransportActionsAction>(
+        env, udn, instanceId, AvTransport,
+        [env](UpnpCpGetCurrentTransportActionsAction& action, const char* id) -> jobjectArray {
+            std::unique_ptr<VaskCsvString> actions(action.GetActions());
+            if (!actions) {
+                DlnaJni_SetError(-1, "GetCurrentTransportActions: GetActions returns NULL", id);
+                return nullptr;
+            }
+            bool noArray = false;
+            jobjectArray array = DlnaDmcNewStringArray(env, actions.get(), true, &noArray);
+            if (noArray) {
+                DlnaJni_SetError(-1, "GetCurrentTransportActions: Insuffient Memory Error", id);
+            }
+            return array;
+        });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcXPlayURI(JNIEnv* env, jclass, jstring udn,
@@ -423,42 +402,33 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcXPlayURI(JNIEnv
                                                                           jstring playSpeed)
 {
     PIRL_JNI_LOG(ANDROID_LOG_VERBOSE, "dlnadmcXPlayURI");
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = AvTransport(call);
-    if (service == nullptr) {
-        return -1;
-    }
-    std::unique_ptr<char[]> uriText, metaText, seekText, speedText;
-    if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopyOrEmpty(env, metadata, metaText) ||
-        !DlnaDmcCopy(env, seekParamList, seekText) || !DlnaDmcCopy(env, playSpeed, speedText)) {
-        DlnaJni_SetError(-1, "X_PlayURI: Internal Error", call.Udn());
-        return -1;
-    }
-    UpnpCpX_PlayURIAction action(service, InstanceId(instanceId), uriText.get(), metaText.get(),
-                                 seekText.get(), speedText.get());
-    return DlnaDmcStoreOutcome(action.Execute(), action, call.Udn());
+    return OnService<jint>(env, udn, AvTransport, -1, [&](UpnpCpService* service, const char* id) {
+        std::unique_ptr<char[]> uriText, metaText, seekText, speedText;
+        if (!DlnaDmcCopy(env, uri, uriText) || !DlnaDmcCopyOrEmpty(env, metadata, metaText) ||
+            !DlnaDmcCopy(env, seekParamList, seekText) || !DlnaDmcCopy(env, playSpeed, speedText)) {
+            return ArgFailed("X_PlayURI: Internal Error", id);
+        }
+        UpnpCpX_PlayURIAction action(service, InstanceId(instanceId), uriText.get(), metaText.get(),
+                                     seekText.get(), speedText.get());
+        return DlnaDmcStoreOutcome(action.Execute(), action, id);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcListPreset(JNIEnv* env, jclass,
                                                                                  jstring udn, jint instanceId)
 {
-    DlnaDmcCall call(env, udn, DLNA_JNI_MSG_NO_MEMORY);
-    UpnpCpService* service = call.Service(kRenderingControl);
-    if (service == nullptr) {
-        return nullptr;
-    }
-    UpnpCpListPresetsAction action(service, InstanceId(instanceId));
-    if (DlnaDmcStoreOutcome(action.Execute(), action, call.Udn()) != 0) {
-        return nullptr;
-    }
-    std::unique_ptr<VaskCsvString> presets(action.GetCurrentPresetNameList());
-    if (!presets) {
-        DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
-        return nullptr;
-    }
-    DlnaDmcResult result(env, "com/tavo/pirl/dlna/PresetNameList");
-    result.StrArray("mPresetNameList", presets.get(), "PresetNameList[%d]: %s");
-    return result.Take();
+    return Query<UpnpCpListPresetsAction>(
+        env, udn, instanceId, RenderingControl,
+        [env](UpnpCpListPresetsAction& action, const char*) -> jobject {
+            std::unique_ptr<VaskCsvString> presets(action.GetCurrentPresetNameList());
+            if (!presets) {
+                DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
+                return nullptr;
+            }
+            DlnaDmcResult result(env, "com/tavo/pirl/dlna/PresetNameList");
+            result.StrArray("mPresetNameList", presets.get(), "PresetNameList[%d]: %s");
+            return result.Take();
+        });
 }
 
 JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSelectPreset(JNIEnv* env, jclass,
@@ -468,7 +438,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSelectPreset(
     return RcsOnChannel(env, udn, presetName, DLNA_JNI_MSG_INTERNAL_ERROR,
                         [&](UpnpCpService* service, const char* name, const char* id) -> jint {
                             UpnpCpSelectPresetAction action(service, InstanceId(instanceId), name);
-                            return DlnaDmcStoreOutcome(action.Execute(), action, id) == 0 ? 0 : -1;
+                            return ZeroOrFail(action, id);
                         });
 }
 
@@ -493,7 +463,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolume(JNI
                         [&](UpnpCpService* service, const char* text, const char* id) -> jint {
                             UpnpCpSetVolumeAction action(service, InstanceId(instanceId), text,
                                                          static_cast<uint32_t>(volume));
-                            return DlnaDmcStoreOutcome(action.Execute(), action, id) == 0 ? 0 : -1;
+                            return ZeroOrFail(action, id);
                         });
 }
 
@@ -518,7 +488,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolumeDB(J
     return RcsOnChannel(env, udn, channel, DLNA_JNI_MSG_INTERNAL_ERROR,
                         [&](UpnpCpService* service, const char* text, const char* id) -> jint {
                             UpnpCpSetVolumeDBAction action(service, InstanceId(instanceId), text, volume);
-                            return DlnaDmcStoreOutcome(action.Execute(), action, id) == 0 ? 0 : -1;
+                            return ZeroOrFail(action, id);
                         });
 }
 
@@ -543,7 +513,7 @@ JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(JNIEn
                         [&](UpnpCpService* service, const char* text, const char* id) -> jint {
                             UpnpCpSetMuteAction action(service, InstanceId(instanceId), text,
                                                        mute != JNI_FALSE);
-                            return DlnaDmcStoreOutcome(action.Execute(), action, id) == 0 ? 0 : -1;
+                            return ZeroOrFail(action, id);
                         });
 }
 

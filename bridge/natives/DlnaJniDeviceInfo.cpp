@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -49,6 +50,34 @@ bool CopyUdn(JNIEnv* env, jstring udn, CText& out)
     out.reset(copy);
     return true;
 }
+
+// The frame of the natives that read a listed device: the lifetime lock shared, the UDN copied
+// and then the device-list mutex held, released in reverse order. Ok() is false (nothing held
+// but the lifetime lock) when the bridge is not running, or not started for needStarted, or
+// the UDN cannot be copied.
+class DeviceFrame
+{
+  public:
+    DeviceFrame(JNIEnv* env, jstring udn, bool needStarted) : m_lifetime(PirlBridgeLifetime())
+    {
+        PirlBridgeState& bridge = PirlBridge();
+        if (!bridge.running.load() || (needStarted && !bridge.holder.IsStarted()) ||
+            !CopyUdn(env, udn, m_udn)) {
+            return;
+        }
+        m_guard.emplace(*GetDeviceListMutex());
+    }
+    DeviceFrame(const DeviceFrame&) = delete;
+    DeviceFrame& operator=(const DeviceFrame&) = delete;
+
+    bool Ok() const { return m_guard.has_value(); }
+    const char* Udn() const { return m_udn.get(); }
+
+  private:
+    std::shared_lock<PirlLifetimeLock> m_lifetime;
+    CText m_udn;
+    std::optional<VaskMutexGuard> m_guard;
+};
 
 // The device tree of a listed device; the caller holds the device-list mutex.
 UpnpCpGenericDevice* Tree(const char* udn)
@@ -120,35 +149,6 @@ bool SetInt(JNIEnv* env, jclass cls, jobject obj, const char* name, int value)
     return true;
 }
 
-// A new object of the class by its no-argument constructor, and the object's class.
-jobject NewObject(JNIEnv* env, const char* className, jclass* objectClass)
-{
-    PirlLocalRef<jclass> cls(env, env->FindClass(className));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", className);
-        return nullptr;
-    }
-    jmethodID ctor = env->GetMethodID(cls.get(), "<init>", "()V");
-    if (ctor == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        return nullptr;
-    }
-    PirlLocalRef<jobject> obj(env, env->NewObject(cls.get(), ctor));
-    if (PirlJniUtil::ClearException(env) || !obj) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        return nullptr;
-    }
-    *objectClass = env->GetObjectClass(obj.get());
-    if (*objectClass == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
-        return nullptr;
-    }
-    return obj.release();
-}
-
 // The IconList of the icons (n above 0), or null when it cannot be made.
 jobject NewIconList(JNIEnv* env, const VaskArrayListT<UpnpIcon*>& icons)
 {
@@ -170,7 +170,8 @@ jobject NewIconList(JNIEnv* env, const VaskArrayListT<UpnpIcon*>& icons)
         url[i] = icon != nullptr && icon->url != nullptr ? icon->url : "";
     }
     jclass rawClass = nullptr;
-    PirlLocalRef<jobject> list(env, NewObject(env, "com/tavo/pirl/dlna/IconList", &rawClass));
+    PirlLocalRef<jobject> list(env,
+                               PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/IconList", &rawClass));
     PirlLocalRef<jclass> cls(env, rawClass);
     if (!list) {
         return nullptr;
@@ -323,7 +324,8 @@ void ReadRange(const char* type, const UpnpScpdAllowedValueRange& r, int* min, i
 jobject NewStateVar(JNIEnv* env, UpnpScpdStateVariable& v)
 {
     jclass rawClass = nullptr;
-    PirlLocalRef<jobject> var(env, NewObject(env, "com/tavo/pirl/dlna/StateVar", &rawClass));
+    PirlLocalRef<jobject> var(env,
+                              PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/StateVar", &rawClass));
     PirlLocalRef<jclass> cls(env, rawClass);
     if (!var) {
         return nullptr;
@@ -362,30 +364,25 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetDeviceMetadata(JNIEnv* env, jclass,
                                                                                 jstring udn)
 {
-    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
-    PirlBridgeState& bridge = PirlBridge();
-    if (!bridge.running.load() || !bridge.holder.IsStarted()) {
+    DeviceFrame call(env, udn, true);
+    if (!call.Ok()) {
         return nullptr;
     }
-    CText cUdn;
-    if (!CopyUdn(env, udn, cUdn)) {
-        return nullptr;
-    }
-    VaskMutexGuard guard(*GetDeviceListMutex());
-    CclDeviceList* list = bridge.holder.GetDeviceList();
+    CclDeviceList* list = PirlBridge().holder.GetDeviceList();
     if (list == nullptr) {
         return nullptr;
     }
-    CclDevice* device = list->GetDevice(cUdn.get());
+    CclDevice* device = list->GetDevice(call.Udn());
     if (device == nullptr || device->GetRemoteDevice() == nullptr) {
         char text[256];
-        snprintf(text, sizeof text, "GetDeviceMetadata: %s not exists", cUdn.get());
+        snprintf(text, sizeof text, "GetDeviceMetadata: %s not exists", call.Udn());
         PIRL_JNI_LOG(ANDROID_LOG_WARN, "%s", text);
-        DlnaJni_SetError(-1, text, cUdn.get());
+        DlnaJni_SetError(-1, text, call.Udn());
         return nullptr;
     }
     jclass rawClass = nullptr;
-    PirlLocalRef<jobject> metadata(env, NewObject(env, "com/tavo/pirl/dlna/DeviceMetadata", &rawClass));
+    PirlLocalRef<jobject> metadata(
+        env, PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/DeviceMetadata", &rawClass));
     PirlLocalRef<jclass> cls(env, rawClass);
     if (!metadata || !FillMetadata(env, cls.get(), metadata.get(), *device, *device->GetRemoteDevice())) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
@@ -397,22 +394,13 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetDeviceMetadata(
 JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetServices(JNIEnv* env, jclass,
                                                                                jstring udn)
 {
-    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
-    PirlBridgeState& bridge = PirlBridge();
-    if (!bridge.running.load()) {
+    DeviceFrame call(env, udn, false);
+    if (!call.Ok() || PirlBridge().holder.GetDeviceList() == nullptr) {
         return nullptr;
     }
-    CText cUdn;
-    if (!CopyUdn(env, udn, cUdn)) {
-        return nullptr;
-    }
-    VaskMutexGuard guard(*GetDeviceListMutex());
-    if (bridge.holder.GetDeviceList() == nullptr) {
-        return nullptr;
-    }
-    UpnpCpGenericDevice* tree = Tree(cUdn.get());
+    UpnpCpGenericDevice* tree = Tree(call.Udn());
     if (tree == nullptr) {
-        PIRL_JNI_LOG(ANDROID_LOG_WARN, "No Device: %s", cUdn.get());
+        PIRL_JNI_LOG(ANDROID_LOG_WARN, "No Device: %s", call.Udn());
         return nullptr;
     }
     return TextArray(env, tree->GetNumOfServices(), [tree](int i) {
@@ -424,16 +412,11 @@ JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetServices(J
 JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetActions(JNIEnv* env, jclass,
                                                                               jstring udn, jint index)
 {
-    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
-    if (!PirlBridge().running.load()) {
+    DeviceFrame call(env, udn, false);
+    if (!call.Ok()) {
         return nullptr;
     }
-    CText cUdn;
-    if (!CopyUdn(env, udn, cUdn)) {
-        return nullptr;
-    }
-    VaskMutexGuard guard(*GetDeviceListMutex());
-    UpnpScpd* scpd = FindScpd(cUdn.get(), index);
+    UpnpScpd* scpd = FindScpd(call.Udn(), index);
     if (scpd == nullptr) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
         return nullptr;
@@ -447,19 +430,16 @@ JNIEXPORT jobjectArray JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetActions(JN
 JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetStateVariables(JNIEnv* env, jclass,
                                                                                 jstring udn, jint index)
 {
-    std::shared_lock<PirlLifetimeLock> lifetime(PirlBridgeLifetime());
-    if (!PirlBridge().running.load()) {
+    DeviceFrame call(env, udn, false);
+    if (!call.Ok()) {
         return nullptr;
     }
-    CText cUdn;
-    if (!CopyUdn(env, udn, cUdn)) {
-        return nullptr;
-    }
-    VaskMutexGuard guard(*GetDeviceListMutex());
-    UpnpScpd* scpd = FindScpd(cUdn.get(), index);
+    UpnpScpd* scpd = FindScpd(call.Udn(), index);
     jclass rawClass = nullptr;
     PirlLocalRef<jobject> variables(
-        env, scpd != nullptr ? NewObject(env, "com/tavo/pirl/dlna/StateVariables", &rawClass) : nullptr);
+        env, scpd != nullptr
+                 ? PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/StateVariables", &rawClass)
+                 : nullptr);
     PirlLocalRef<jclass> cls(env, rawClass);
     if (!variables) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);

@@ -61,28 +61,10 @@ bool SetStrings(JNIEnv* env, jclass cls, jobject object, const char* field, cons
 // The Java event, or null when any step fails (nothing left pending).
 jobject BuildEvent(JNIEnv* env, const PirlGenaEvent& queued)
 {
-    PirlLocalRef<jclass> eventClass(env, env->FindClass(kEventClass));
-    if (!eventClass) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", kEventClass);
-        return nullptr;
-    }
-    jmethodID init = env->GetMethodID(eventClass.get(), "<init>", "()V");
-    if (init == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        return nullptr;
-    }
-    PirlLocalRef<jobject> object(env, env->NewObject(eventClass.get(), init));
+    jclass rawClass = nullptr;
+    PirlLocalRef<jobject> object(env, PirlJniUtil::NewDefaultObject(env, kEventClass, &rawClass));
+    PirlLocalRef<jclass> cls(env, rawClass);
     if (!object) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        return nullptr;
-    }
-    PirlLocalRef<jclass> cls(env, env->GetObjectClass(object.get()));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
         return nullptr;
     }
     const UpnpGenaEvent& event = queued.GetEvent();

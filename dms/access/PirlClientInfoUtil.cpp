@@ -54,28 +54,10 @@ int ReadText(JNIEnv* env, jclass cls, jobject object, const char* name, char* bu
 jobject PirlClientInfoUtil::CreateInstance(JNIEnv* env, int mode, const char* mac, const char* ip,
                                            const char* friendlyName, const char* avClientInfo)
 {
-    PirlLocalRef<jclass> found(env, env->FindClass(kClientInfoClass));
-    if (!found) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", kClientInfoClass);
-        return nullptr;
-    }
-    jmethodID init = env->GetMethodID(found.get(), "<init>", "()V");
-    if (init == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        return nullptr;
-    }
-    PirlLocalRef<jobject> object(env, env->NewObject(found.get(), init));
+    jclass rawClass = nullptr;
+    PirlLocalRef<jobject> object(env, PirlJniUtil::NewDefaultObject(env, kClientInfoClass, &rawClass));
+    PirlLocalRef<jclass> cls(env, rawClass);
     if (!object) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        return nullptr;
-    }
-    PirlLocalRef<jclass> cls(env, env->GetObjectClass(object.get()));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
         return nullptr;
     }
     jfieldID modeField = env->GetFieldID(cls.get(), "mModeFlag", "I");
