@@ -368,6 +368,33 @@ TEST_F(PirlJniUtilTest, ScopedReferencesAndFramesReleaseWhatTheyHold)
     EXPECT_EQ(Units(released), u"y"); // still valid after its holder let go
 }
 
+TEST_F(PirlJniUtilTest, DefaultObjectsAreMadeOrFailWithNothingPending)
+{
+    struct Case {
+        const char* className;
+        bool made;
+    };
+    const Case cases[] = {
+        {"com/tavo/pirl/dlna/FieldProbe", true},
+        {"com/tavo/pirl/dlna/NoSuchClass", false}, // FindClass throws NoClassDefFoundError
+        {"java/lang/Integer", false},              // no "()V" constructor
+        {"java/lang/Number", false},               // abstract: NewObject throws
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        jclass objectClass = reinterpret_cast<jclass>(&objectClass); // overwritten in every case
+        PirlLocalRef<jobject> made(env, PirlJniUtil::NewDefaultObject(env, c.className, &objectClass));
+        PirlLocalRef<jclass> madeClass(env, objectClass);
+        EXPECT_FALSE(env->ExceptionCheck());
+        EXPECT_EQ(static_cast<bool>(made), c.made);
+        EXPECT_EQ(objectClass != nullptr, c.made);
+        if (c.made) {
+            EXPECT_TRUE(env->IsSameObject(objectClass, cls));
+            EXPECT_TRUE(env->IsInstanceOf(made.get(), cls));
+        }
+    }
+}
+
 TEST_F(PirlJniUtilTest, ErrorNamesAndTheThrownException)
 {
     struct Case {
