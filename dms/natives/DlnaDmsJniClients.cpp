@@ -40,10 +40,10 @@ const char kSkipMacKey[] = "PirlDmsSkipGettingMacAddress";
 const size_t kSkipMacKeyLength = 28;
 const unsigned int kNwIfTextSize = 256;
 
-// The access control, or null with the error line every client native writes.
-PirlNacImpl* AccessControl()
+// The access control while the use lasts, or null with the error line every client native writes.
+PirlNacImpl* AccessControl(const PirlDmsServerUse& use)
 {
-    PirlNetworkAccessControl* control = PirlDmsState().accessControl;
+    PirlNetworkAccessControl* control = use.Held() ? PirlDmsState().accessControl : nullptr;
     PirlNacImpl* nac = control != nullptr ? control->getNacInstance() : nullptr;
     if (nac == nullptr) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "s_pNetworkAccessControl == NULL");
@@ -119,7 +119,8 @@ jstring JavaText(JNIEnv* env, char* copy)
 
 DMS_NATIVE(jint, dlnadmsGetRegMode)(JNIEnv*, jclass)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -128,7 +129,8 @@ DMS_NATIVE(jint, dlnadmsGetRegMode)(JNIEnv*, jclass)
 
 DMS_NATIVE(jint, dlnadmsSetRegMode)(JNIEnv*, jclass, jint mode)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -137,7 +139,8 @@ DMS_NATIVE(jint, dlnadmsSetRegMode)(JNIEnv*, jclass, jint mode)
 
 DMS_NATIVE(jint, dlnadmsGetClientCount)(JNIEnv*, jclass, jint mode)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     int state = StateOfMode(mode);
     if (nac == nullptr || state < 0) {
         return 0;
@@ -148,7 +151,8 @@ DMS_NATIVE(jint, dlnadmsGetClientCount)(JNIEnv*, jclass, jint mode)
 
 DMS_NATIVE(jobject, dlnadmsGetClientInfo)(JNIEnv* env, jclass, jint mode, jint index)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     int state = StateOfMode(mode);
     if (nac == nullptr || state < 0 || index < 0) {
         return nullptr;
@@ -166,7 +170,8 @@ DMS_NATIVE(jobject, dlnadmsGetClientInfo)(JNIEnv* env, jclass, jint mode, jint i
 
 DMS_NATIVE(jint, dlnadmsAddClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -186,7 +191,8 @@ DMS_NATIVE(jint, dlnadmsAddClient)(JNIEnv* env, jclass, jobject object)
 
 DMS_NATIVE(jint, dlnadmsRemoveClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -200,7 +206,8 @@ DMS_NATIVE(jint, dlnadmsRemoveClient)(JNIEnv* env, jclass, jobject object)
 
 DMS_NATIVE(jint, dlnadmsUpdateClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -239,7 +246,8 @@ DMS_NATIVE(jint, dlnadmsSetProperty)(JNIEnv* env, jclass, jstring key, jstring v
     if (strncmp(k.get(), kSkipMacKey, kSkipMacKeyLength) != 0) {
         return -1;
     }
-    PirlNetworkAccessControl* control = PirlDmsState().accessControl;
+    PirlDmsServerUse use;
+    PirlNetworkAccessControl* control = use.Held() ? PirlDmsState().accessControl : nullptr;
     if (control != nullptr && control->getNacInstance() != nullptr) {
         control->getNacInstance()->SetSkipGettingMacAddress(strncasecmp(v.get(), "true", 4) == 0);
     }
@@ -440,9 +448,12 @@ DMS_NATIVE(jint, dlnadmsSetCDSObject)(JNIEnv* env, jclass, jobjectArray records)
             break;
         }
     }
-    MsDBManagerImpl* database = PirlDmsState().database;
-    if (database != nullptr) {
-        (void)database->SetCDSObject(values);
+    {
+        PirlDmsServerUse use;
+        MsDBManagerImpl* database = use.Held() ? PirlDmsState().database : nullptr;
+        if (database != nullptr) {
+            (void)database->SetCDSObject(values);
+        }
     }
     for (_PirlContentValues* pair : values) {
         delete pair;
@@ -452,7 +463,8 @@ DMS_NATIVE(jint, dlnadmsSetCDSObject)(JNIEnv* env, jclass, jobjectArray records)
 
 DMS_NATIVE(jint, dlnadmsUpdateID)(JNIEnv*, jclass)
 {
-    MsDBManagerImpl* database = PirlDmsState().database;
+    PirlDmsServerUse use;
+    MsDBManagerImpl* database = use.Held() ? PirlDmsState().database : nullptr;
     if (database == nullptr || database->GetSystemUpdateID() == nullptr) {
         return 0;
     }
