@@ -18,10 +18,10 @@
 #include "AvServiceTestSupport.h"
 #include "CclDevice.h"
 #include "CclDeviceList.h"
+#include "PirlBenchJvm.h"
 #include "PirlBenchNamespace.h"
 #include "PirlBridge.h"
 #include "PirlCpLookup.h"
-#include "PirlJniLoad.h"
 #include "PirlVethPeer.h"
 #include "UpnpCdsResult.h"
 
@@ -159,18 +159,7 @@ Setup& Shared()
             return 0;
         });
 
-        std::string classPath = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-        std::string libraryPath = std::string("-Djava.library.path=") + PIRL_BENCH_JNI_LIBRARY_PATH;
-        JavaVMOption options[2];
-        options[0].optionString = const_cast<char*>(classPath.c_str());
-        options[1].optionString = const_cast<char*>(libraryPath.c_str());
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_6;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        if (JNI_CreateJavaVM(&s.vm, reinterpret_cast<void**>(&s.env), &args) != JNI_OK ||
-            JNI_OnLoad(s.vm, nullptr) != JNI_VERSION_1_2) {
+        if (!pirlbench::CreateVm(PIRL_BENCH_JAVA_CLASSPATH, PIRL_BENCH_JNI_LIBRARY_PATH, &s.vm, &s.env)) {
             s.error = "no VM";
             return false;
         }

@@ -21,11 +21,11 @@
 #include "CclGenaSubscriptionBuilder.h"
 #include "CclGenaSubscriptionManager.h"
 #include "DlnaJniDeviceList.h"
+#include "PirlBenchJvm.h"
 #include "PirlBenchNamespace.h"
 #include "PirlBridge.h"
 #include "PirlCclControlPoint.h"
 #include "PirlCpLookup.h"
-#include "PirlJniLoad.h"
 #include "PirlWireDevice.h"
 
 extern "C" {
@@ -70,16 +70,7 @@ Setup& Shared()
             return false;
         }
         s.why = "no VM, or the Java side is missing";
-        std::string classPath = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-        JavaVMOption options[1];
-        options[0].optionString = const_cast<char*>(classPath.c_str());
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_6;
-        args.nOptions = 1;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        if (JNI_CreateJavaVM(&s.vm, reinterpret_cast<void**>(&s.env), &args) != JNI_OK ||
-            JNI_OnLoad(s.vm, nullptr) != JNI_VERSION_1_2) {
+        if (!pirlbench::CreateVm(PIRL_BENCH_JAVA_CLASSPATH, nullptr, &s.vm, &s.env)) {
             return false;
         }
         JNIEnv* env = s.env;

@@ -11,10 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PirlBenchJvm.h"
 #include "PirlBenchNamespace.h"
 #include "PirlDmsAccessControl.h"
 #include "PirlDmsDeviceEvents.h"
-#include "PirlJniLoad.h"
 #include "PirlNetworkAccessControl.h"
 #include "VaskHttpAccessInfo.h"
 #include "VaskStatus.h"
@@ -22,36 +22,12 @@
 namespace
 {
 
-JavaVM* StartVm()
-{
-    static JavaVM* vm = nullptr;
-    if (vm != nullptr) {
-        return vm;
-    }
-    std::string path = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-    JavaVMOption options[1];
-    options[0].optionString = const_cast<char*>(path.c_str());
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_6;
-    args.nOptions = 1;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        vm = nullptr;
-        return nullptr;
-    }
-    JNI_OnLoad(vm, nullptr);
-    gLogEnabled = 0;
-    return vm;
-}
-
 // One control request from 127.0.0.2 to the device port on "lo"; the client is allowed in the
 // table, so both ways end allowed.
 void Check(benchmark::State& state, bool askJava)
 {
     pirlbench::EnterPrivateNamespace(); // before the VM's threads exist
-    JavaVM* vm = StartVm();
+    JavaVM* vm = pirlbench::QuietVm(PIRL_BENCH_JAVA_CLASSPATH);
     JNIEnv* env = nullptr;
     if (vm == nullptr || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
         state.SkipWithError("no Java VM");

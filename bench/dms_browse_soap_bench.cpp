@@ -4,8 +4,6 @@
 // fills the browse cache (misses), later passes are answered from it (hits). Prints browses per
 // second and the peak resident memory (VmHWM); gates nothing.
 #include <jni.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <chrono>
 #include <memory>
@@ -15,11 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include "MsDBManagerImpl.h"
+#include "PirlBenchCdsBrowse.h"
+#include "PirlBenchJvm.h"
 #include "PirlBenchNamespace.h"
 #include "PirlDmsBaseDir.h"
 #include "PirlDmsCallback.h"
 #include "PirlDmsConfig.h"
-#include "PirlJniLoad.h"
 #include "ServiceFactoryImpl.h"
 #include "UpnpSimulSoapClient.h"
 #include "VaskImsDeviceSpec.h"
@@ -36,30 +35,6 @@ const int kPort = 48300;
 const unsigned kTracks = 1000;
 const unsigned kWindow = 50;
 
-JNIEnv* StartVm()
-{
-    static JNIEnv* env = nullptr;
-    if (env != nullptr) {
-        return env;
-    }
-    std::string path = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-    JavaVMOption options[1];
-    options[0].optionString = const_cast<char*>(path.c_str());
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_6;
-    args.nOptions = 1;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* vm = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        env = nullptr;
-        return nullptr;
-    }
-    JNI_OnLoad(vm, nullptr);
-    gLogEnabled = 0;
-    return env;
-}
-
 class BenchSpec : public VaskImsDeviceSpec
 {
   public:
@@ -74,46 +49,10 @@ class BenchSpec : public VaskImsDeviceSpec
     bool IsDtcp1LocallySupported() override { return false; }
 };
 
-long PeakResidentKiB()
-{
-    FILE* f = fopen("/proc/self/status", "r");
-    long kib = -1;
-    char line[256];
-    while (f != nullptr && fgets(line, sizeof line, f) != nullptr) {
-        if (strncmp(line, "VmHWM:", 6) == 0) {
-            kib = strtol(line + 6, nullptr, 10);
-        }
-    }
-    if (f != nullptr) {
-        fclose(f);
-    }
-    return kib;
-}
-
-// One Browse of a window; false when it was not answered.
-bool BrowseWindow(UpnpSimulSoapClient& soap, unsigned start)
-{
-    std::string startText = std::to_string(start), countText = std::to_string(kWindow);
-    UpnpArgument in[] = {{const_cast<char*>("ObjectID"), const_cast<char*>("AllMusicTracks")},
-                         {const_cast<char*>("BrowseFlag"), const_cast<char*>("BrowseDirectChildren")},
-                         {const_cast<char*>("Filter"), const_cast<char*>("*")},
-                         {const_cast<char*>("StartingIndex"), const_cast<char*>(startText.c_str())},
-                         {const_cast<char*>("RequestedCount"), const_cast<char*>(countText.c_str())},
-                         {const_cast<char*>("SortCriteria"), const_cast<char*>("")}};
-    UpnpArgument* out = nullptr;
-    int outCount = 0, errorCode = 0;
-    const char* text = nullptr;
-    int rc = soap.SendRequest(1, kLo, kPort, "/upnp/control/ContentDirectory",
-                              "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", in, 6, &out,
-                              &outCount, &errorCode, &text);
-    soap.FreeRequest(1, out, outCount, text);
-    return rc == 0;
-}
-
 void BM_BrowseWindowsOverSoap(benchmark::State& state)
 {
     const char* where = pirlbench::EnterPrivateNamespace();
-    JNIEnv* env = StartVm();
+    JNIEnv* env = pirlbench::QuietEnv(PIRL_BENCH_JAVA_CLASSPATH);
     if (env == nullptr) {
         state.SkipWithError("no Java VM");
         return;
@@ -157,13 +96,13 @@ void BM_BrowseWindowsOverSoap(benchmark::State& state)
             auto begin = std::chrono::steady_clock::now();
             bool ok = true;
             for (unsigned start = 0; start < kTracks; start += kWindow) {
-                ok = BrowseWindow(soap, start) && ok;
+                ok = pirlbench::BrowseMusicWindow(soap, kPort, start, kWindow) && ok;
             }
             double missSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             for (auto _ : state) {
                 for (unsigned start = 0; start < kTracks; start += kWindow) {
-                    ok = BrowseWindow(soap, start) && ok;
+                    ok = pirlbench::BrowseMusicWindow(soap, kPort, start, kWindow) && ok;
                 }
             }
             if (!ok) {
@@ -172,7 +111,7 @@ void BM_BrowseWindowsOverSoap(benchmark::State& state)
             state.counters["miss_browses/s"] = double(kTracks / kWindow) / missSeconds;
             state.counters["hit_browses/s"] = benchmark::Counter(
                 double(state.iterations() * (kTracks / kWindow)), benchmark::Counter::kIsRate);
-            state.counters["VmHWM_KiB"] = double(PeakResidentKiB());
+            state.counters["VmHWM_KiB"] = double(pirlbench::PeakResidentKiB());
             state.SetLabel(where);
             soap.Finalize();
         }

@@ -5,8 +5,6 @@
 // dms_browse_soap_bench prints the same windows on the natively assembled server. Prints
 // browses per second and the peak resident memory (VmHWM); gates nothing.
 #include <jni.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <atomic>
 #include <string>
@@ -14,11 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PirlBenchCdsBrowse.h"
+#include "PirlBenchJvm.h"
 #include "PirlBenchNamespace.h"
 #include "PirlDmsBaseDir.h"
 #include "PirlDmsConfig.h"
 #include "PirlDmsDeviceEvents.h"
-#include "PirlJniLoad.h"
 #include "UpnpSimulSoapClient.h"
 
 #define DMS(ret, name, ...)                                                                                  \
@@ -36,69 +35,9 @@ DMS(jint, dlnadmsRemovePirlDmsDeviceSpec);
 namespace
 {
 
-const char kLo[] = "127.0.0.1";
 const int kPort = 48400;
 const unsigned kTracks = 1000;
 const unsigned kWindow = 50;
-
-JavaVM* StartVm()
-{
-    static JavaVM* vm = nullptr;
-    if (vm != nullptr) {
-        return vm;
-    }
-    std::string path = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-    JavaVMOption options[1];
-    options[0].optionString = const_cast<char*>(path.c_str());
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_6;
-    args.nOptions = 1;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        vm = nullptr;
-        return nullptr;
-    }
-    JNI_OnLoad(vm, nullptr);
-    gLogEnabled = 0;
-    return vm;
-}
-
-long PeakResidentKiB()
-{
-    FILE* f = fopen("/proc/self/status", "r");
-    long kib = -1;
-    char line[256];
-    while (f != nullptr && fgets(line, sizeof line, f) != nullptr) {
-        if (strncmp(line, "VmHWM:", 6) == 0) {
-            kib = strtol(line + 6, nullptr, 10);
-        }
-    }
-    if (f != nullptr) {
-        fclose(f);
-    }
-    return kib;
-}
-
-bool BrowseWindow(UpnpSimulSoapClient& soap, unsigned start)
-{
-    std::string startText = std::to_string(start), countText = std::to_string(kWindow);
-    UpnpArgument in[] = {{const_cast<char*>("ObjectID"), const_cast<char*>("AllMusicTracks")},
-                         {const_cast<char*>("BrowseFlag"), const_cast<char*>("BrowseDirectChildren")},
-                         {const_cast<char*>("Filter"), const_cast<char*>("*")},
-                         {const_cast<char*>("StartingIndex"), const_cast<char*>(startText.c_str())},
-                         {const_cast<char*>("RequestedCount"), const_cast<char*>(countText.c_str())},
-                         {const_cast<char*>("SortCriteria"), const_cast<char*>("")}};
-    UpnpArgument* out = nullptr;
-    int outCount = 0, errorCode = 0;
-    const char* text = nullptr;
-    int rc = soap.SendRequest(1, kLo, kPort, "/upnp/control/ContentDirectory",
-                              "urn:schemas-upnp-org:service:ContentDirectory:1", "Browse", in, 6, &out,
-                              &outCount, &errorCode, &text);
-    soap.FreeRequest(1, out, outCount, text);
-    return rc == 0;
-}
 
 jobject New(JNIEnv* env, const char* name, const char* sig = "()V", int a = 0, int b = 0, int c = 0)
 {
@@ -134,7 +73,7 @@ jobject Integer(JNIEnv* env, int value)
 void Browse(benchmark::State& state, bool askJava)
 {
     const char* where = pirlbench::EnterPrivateNamespace();
-    JavaVM* vm = StartVm();
+    JavaVM* vm = pirlbench::QuietVm(PIRL_BENCH_JAVA_CLASSPATH);
     JNIEnv* env = nullptr;
     if (vm == nullptr || vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
         state.SkipWithError("no Java VM");
@@ -199,7 +138,7 @@ void Browse(benchmark::State& state, bool askJava)
     UpnpSimulSoapClient soap;
     bool started = init == 0 && Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsSetNwIf(env, nullptr, lo) == 0 &&
                    Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsStart(env, nullptr) == 0;
-    for (int i = 0; started && i < 500 && !BrowseWindow(soap, 0); ++i) {
+    for (int i = 0; started && i < 500 && !pirlbench::BrowseMusicWindow(soap, kPort, 0, kWindow); ++i) {
         if (i == 0 && soap.Initialize(2) != 0) {
             started = false;
         }
@@ -211,7 +150,7 @@ void Browse(benchmark::State& state, bool askJava)
         bool ok = true;
         for (auto _ : state) {
             for (unsigned start = 0; start < kTracks; start += kWindow) {
-                ok = BrowseWindow(soap, start) && ok;
+                ok = pirlbench::BrowseMusicWindow(soap, kPort, start, kWindow) && ok;
             }
         }
         if (!ok) {
@@ -219,7 +158,7 @@ void Browse(benchmark::State& state, bool askJava)
         }
         state.counters["browses/s"] =
             benchmark::Counter(double(state.iterations() * (kTracks / kWindow)), benchmark::Counter::kIsRate);
-        state.counters["VmHWM_KiB"] = double(PeakResidentKiB());
+        state.counters["VmHWM_KiB"] = double(pirlbench::PeakResidentKiB());
         state.SetLabel(where);
         soap.Finalize();
     }

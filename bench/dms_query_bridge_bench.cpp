@@ -7,40 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PirlBenchJvm.h"
 #include "PirlDBWrapper.h"
 #include "PirlDmsCallback.h"
-#include "PirlJniLoad.h"
 
 namespace
 {
 
-JNIEnv* StartVm()
-{
-    static JNIEnv* env = nullptr;
-    if (env != nullptr) {
-        return env;
-    }
-    std::string path = std::string("-Djava.class.path=") + PIRL_BENCH_JAVA_CLASSPATH;
-    JavaVMOption options[1];
-    options[0].optionString = const_cast<char*>(path.c_str());
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_6;
-    args.nOptions = 1;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* vm = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        env = nullptr;
-        return nullptr;
-    }
-    JNI_OnLoad(vm, nullptr);
-    gLogEnabled = 0;
-    return env;
-}
-
 void BM_MusicPageOf50(benchmark::State& state)
 {
-    JNIEnv* env = StartVm();
+    JNIEnv* env = pirlbench::QuietEnv(PIRL_BENCH_JAVA_CLASSPATH);
     if (env == nullptr) {
         state.SkipWithError("no Java VM");
         return;

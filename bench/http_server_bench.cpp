@@ -120,6 +120,24 @@ double runWrk(unsigned short port, bool keepAlive, int connections, std::string*
     return rps;
 }
 
+// Runs wrk once per iteration, then stops the server: the last requests per second, or a
+// negative value once a run failed (the benchmark is then skipped with wrk's error).
+double measureAndStop(benchmark::State& state, NurbHttpServer& server, unsigned short port, bool keepAlive,
+                      int connections)
+{
+    double rps = -1;
+    std::string error;
+    for (auto _ : state) {
+        rps = runWrk(port, keepAlive, connections, &error);
+        if (rps < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    server.StopServer(true);
+    return rps;
+}
+
 void BM_HttpServerWrk(benchmark::State& state)
 {
     const bool keepAlive = state.range(0) != 0;
@@ -139,16 +157,7 @@ void BM_HttpServerWrk(benchmark::State& state)
         state.SkipWithError("the server did not start");
         return;
     }
-    double rps = -1;
-    std::string error;
-    for (auto _ : state) {
-        rps = runWrk(port, keepAlive, connections, &error);
-        if (rps < 0) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
-    server.StopServer(true);
+    double rps = measureAndStop(state, server, port, keepAlive, connections);
     if (rps >= 0) {
         state.counters["requests_per_s"] = rps;
         state.SetLabel(std::string(keepAlive ? "keep-alive" : "Connection: close") + ", " +
@@ -175,16 +184,7 @@ void BM_HttpServerWrkDistinct(benchmark::State& state)
         state.SkipWithError("the server did not start");
         return;
     }
-    double rps = -1;
-    std::string error;
-    for (auto _ : state) {
-        rps = runWrk(port, true, connections, &error);
-        if (rps < 0) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
-    server.StopServer(true);
+    double rps = measureAndStop(state, server, port, true, connections);
     if (rps >= 0) {
         state.counters["requests_per_s"] = rps;
         state.counters["connections_served"] = double(served.ports.size());

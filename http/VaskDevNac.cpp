@@ -106,19 +106,7 @@ int VaskDevNac::CheckAccess(VaskHttpAccessInfo& info)
     }
 
     int result;
-    switch (m_classifier.Classify(info)) {
-    case VASK_DEV_NAC_KIND_SEARCH:
-    case VASK_DEV_NAC_KIND_DESCRIPTION:
-    case VASK_DEV_NAC_KIND_EVENTING:
-        result = OfferNonTriggerAccess(info);
-        break;
-    case VASK_DEV_NAC_KIND_CONTROL:
-    case VASK_DEV_NAC_KIND_STREAM_GET:
-    case VASK_DEV_NAC_KIND_STREAM_POST:
-    case VASK_DEV_NAC_KIND_STREAM_OTHER:
-        result = OfferTriggerAccess(info);
-        break;
-    default:
+    if (!offerByKind(info, &result)) {
         return deny(info);
     }
     NotifyAccessInfo(info, result);
@@ -130,6 +118,25 @@ int VaskDevNac::CheckAccess(VaskHttpAccessInfo& info)
         PPL_LOG(PPL_LOG_WARN, "access offer gave %d; denied", result);
     }
     return completeDenial(info);
+}
+
+bool VaskDevNac::offerByKind(VaskHttpAccessInfo& info, int* result)
+{
+    switch (m_classifier.Classify(info)) {
+    case VASK_DEV_NAC_KIND_SEARCH:
+    case VASK_DEV_NAC_KIND_DESCRIPTION:
+    case VASK_DEV_NAC_KIND_EVENTING:
+        *result = OfferNonTriggerAccess(info);
+        return true;
+    case VASK_DEV_NAC_KIND_CONTROL:
+    case VASK_DEV_NAC_KIND_STREAM_GET:
+    case VASK_DEV_NAC_KIND_STREAM_POST:
+    case VASK_DEV_NAC_KIND_STREAM_OTHER:
+        *result = OfferTriggerAccess(info);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool VaskDevNac::GetOldestKey(VaskString& key)

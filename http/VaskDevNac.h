@@ -113,6 +113,9 @@ class VaskDevNac : public VaskHttpNac
     int completeDenial(VaskHttpAccessInfo& info);
     // Notifies the denial and completes it.
     int deny(VaskHttpAccessInfo& info);
+    // Offers the request to the trigger or non-trigger check its classified kind calls for;
+    // false (result untouched) for a kind that neither covers.
+    bool offerByKind(VaskHttpAccessInfo& info, int* result);
     void stamp(VaskDevNacEntry& entry) { entry.SetAccessSequence(m_accessSequence++); }
 
     VaskDevNacAccessClassifier& m_classifier;

@@ -94,6 +94,17 @@ char* Copy(const char* text)
     return copy;
 }
 
+// The row of the action in the table, or -1.
+int actionIndex(const char* name)
+{
+    for (int i = 0; name != nullptr && kActions[i].name != nullptr; ++i) {
+        if (strcmp(kActions[i].name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 const char* dlnadmcFesca::GetServiceType()
@@ -107,14 +118,9 @@ int dlnadmcFesca::CallSoapAction(const char* udn, UpnpCpService* service, const 
     static const Step steps[] = {&dlnadmcFesca::callX_GetDeviceInfo, &dlnadmcFesca::callX_GetState,
                                  &dlnadmcFesca::callX_Start,         &dlnadmcFesca::callX_Entry,
                                  &dlnadmcFesca::callX_Leave,         &dlnadmcFesca::callX_Abort};
-    int index = -1;
-    for (int i = 0; actionName != nullptr && kActions[i].name != nullptr; ++i) {
-        if (strcmp(kActions[i].name, actionName) == 0) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0 || inCount != kActions[index].inCount || out == nullptr || outCount == nullptr) {
+    const int index = actionIndex(actionName);
+    if (index < 0 || index >= static_cast<int>(sizeof steps / sizeof steps[0]) ||
+        inCount != kActions[index].inCount || out == nullptr || outCount == nullptr) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
         return UPNP_ERR_INVALID;
     }

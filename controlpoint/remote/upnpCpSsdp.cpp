@@ -91,16 +91,25 @@ UpnpCpGenericDevice* upnpCpSsdp::CreateDevice(const char* udn, const UpnpCpDevic
         factory->GetDescriptionFree(info);
         return nullptr;
     }
-    UpnpCpGenericDevice* device = nullptr;
+    int chosen = -1;
+    upnpCpDiscovery chosenRecord;
     {
         PoolLock guard(m_pool);
         if (!m_pool->IsInitialized()) {
             *error = UPNP_ERR_NOT_INITIALISED;
         } else {
-            device = createDevice_NoLock(udn, factory, info, typeFilter, version, claimedOnly, error);
+            chosen = chooseRecord_NoLock(udn, info, typeFilter, version, claimedOnly, &chosenRecord, error);
         }
     }
+    // The tree is built without the pool lock: its services read the state manager, whose
+    // SSDP lock is held while SSDP stops and takes the pool lock.
+    UpnpCpGenericDevice* device = nullptr;
+    if (chosen >= 0) {
+        device = factory->CreateDevice(info, static_cast<int>(chosenRecord.GetIndex()));
+        *error = device != nullptr ? 0 : VASK_ERR_NO_MEMORY;
+    }
     if (device != nullptr) {
+        markKnown(chosenRecord);
         char mac[kMacBufferSize];
         factory->GetMacAddress(device->m_host, mac, sizeof(mac));
         device->SetMacAddress(mac);
@@ -154,15 +163,14 @@ int upnpCpSsdp::addAllDiscoveries_NoLock(int rootSlot, upnpCpDeviceInfo* info, i
     return collected;
 }
 
-UpnpCpGenericDevice* upnpCpSsdp::createDevice_NoLock(const char* udn, const UpnpCpDeviceFactory* factory,
-                                                     upnpCpDeviceInfo* info, const char* typeFilter,
-                                                     int version, bool claimedOnly, int* error)
+int upnpCpSsdp::chooseRecord_NoLock(const char* udn, upnpCpDeviceInfo* info, const char* typeFilter,
+                                    int version, bool claimedOnly, upnpCpDiscovery* chosenRecord, int* error)
 {
     int rootSlot = 0;
     upnpCpDiscovery root;
     if (!m_pool->Find_NoLock(info->discovery->GetUDN(), &rootSlot, &root)) {
         *error = UPNP_CP_ERR_NO_DEVICE;
-        return nullptr;
+        return -1;
     }
     // A description that does not list the record's device is not that device's: nothing
     // of it is registered.
@@ -199,16 +207,23 @@ UpnpCpGenericDevice* upnpCpSsdp::createDevice_NoLock(const char* udn, const Upnp
             m_pool->Set_NoLock(slot, &freed);
         }
         *error = UPNP_CP_ERR_NO_DEVICE;
-        return nullptr;
+        return -1;
     }
-    UpnpCpGenericDevice* device = factory->CreateDevice(info, static_cast<int>(record.GetIndex()));
-    if (device == nullptr) {
-        *error = VASK_ERR_NO_MEMORY;
-        return nullptr;
-    }
-    m_pool->SetStatus_NoLock(chosen, upnpCpDiscovery::KNOWN);
+    *chosenRecord = record;
     *error = 0;
-    return device;
+    return chosen;
+}
+
+void upnpCpSsdp::markKnown(const upnpCpDiscovery& chosen)
+{
+    // A message that changed the record while the tree was built (a byebye, a new location)
+    // stands: only the record as it was chosen becomes known.
+    PoolLock guard(m_pool);
+    int slot = 0;
+    upnpCpDiscovery current;
+    if (m_pool->Find_NoLock(chosen.GetUDN(), &slot, &current) && current.GetStatus() == chosen.GetStatus()) {
+        m_pool->SetStatus_NoLock(slot, upnpCpDiscovery::KNOWN);
+    }
 }
 
 UpnpCpGenericDevice* upnpCpSsdp::CreateNewDevice(const char* typeFilter, int version,

@@ -1,7 +1,8 @@
 // A control point's view of the discovery pool, made on the stack for one operation: a
 // pooled UDN becomes a device tree (and every device of the fetched description gets a
 // record), availability and counts, refresh, and the pool's text form. The pool lock is
-// held only for short read-modify-write steps, never across a fetch.
+// held only for short read-modify-write steps, never across a fetch or while a tree is built
+// (the factory and the services it makes call out, into the state manager among others).
 #ifndef UPNP_CP_SSDP_H
 #define UPNP_CP_SSDP_H
 
@@ -51,10 +52,12 @@ class upnpCpSsdp
     upnpCpSsdp& operator=(const upnpCpSsdp&) = delete;
 
   private:
-    // Under the pool lock: registration and selection for the fetched description.
-    UpnpCpGenericDevice* createDevice_NoLock(const char* udn, const UpnpCpDeviceFactory* factory,
-                                             upnpCpDeviceInfo* info, const char* typeFilter, int version,
-                                             bool claimedOnly, int* error);
+    // Under the pool lock: registration and selection for the fetched description. The slot
+    // of the chosen record (a copy in chosenRecord), or -1 with *error.
+    int chooseRecord_NoLock(const char* udn, upnpCpDeviceInfo* info, const char* typeFilter, int version,
+                            bool claimedOnly, upnpCpDiscovery* chosenRecord, int* error);
+    // Takes the pool lock: the chosen record becomes known unless its status changed since.
+    void markKnown(const upnpCpDiscovery& chosen);
     int addAllDiscoveries_NoLock(int rootSlot, upnpCpDeviceInfo* info, int* slots);
     void freeGone_NoLock(const UpnpCpGenericDevice* device);
 

@@ -113,21 +113,8 @@ int PirlNacImpl::CheckAccess(VaskHttpAccessInfo& info)
     }
 
     int result;
-    switch (m_classifier.Classify(info)) {
-    case VASK_DEV_NAC_KIND_SEARCH:
-    case VASK_DEV_NAC_KIND_DESCRIPTION:
-    case VASK_DEV_NAC_KIND_EVENTING:
-        result = OfferNonTriggerAccess(info);
-        break;
-    case VASK_DEV_NAC_KIND_CONTROL:
-    case VASK_DEV_NAC_KIND_STREAM_GET:
-    case VASK_DEV_NAC_KIND_STREAM_POST:
-    case VASK_DEV_NAC_KIND_STREAM_OTHER:
-        result = OfferTriggerAccess(info);
-        break;
-    default:
+    if (!offerByKind(info, &result)) {
         result = VASK_ERR_ACCESS_DENIED;
-        break;
     }
     // Only an explicit allowance lets a request through.
     return decided(info, result == VASK_ACCESS_ALLOWED ? result : VASK_ERR_ACCESS_DENIED);

@@ -184,11 +184,25 @@ VaskImsUrlInterface* CdsBrowseImpl::GetUrlInterface(const char* host, unsigned p
                             record != nullptr ? pirlField(record->m_duration) : nullptr,
                             record != nullptr ? pirlField(record->m_bitrate) : nullptr,
                             record != nullptr ? pirlField(record->m_resolution) : nullptr};
-    int (VaskImsUrlExt::*setters[])(const char*) = {
-        &VaskImsUrlExt::SetObjectId, &VaskImsUrlExt::SetProtocolInfo, &VaskImsUrlExt::SetSize,
-        &VaskImsUrlExt::SetDuration, &VaskImsUrlExt::SetBitrate,      &VaskImsUrlExt::SetResolution};
+    // In the order of values.
+    auto set = [&url](size_t i, const char* value) {
+        switch (i) {
+        case 0:
+            return url->SetObjectId(value);
+        case 1:
+            return url->SetProtocolInfo(value);
+        case 2:
+            return url->SetSize(value);
+        case 3:
+            return url->SetDuration(value);
+        case 4:
+            return url->SetBitrate(value);
+        default:
+            return url->SetResolution(value);
+        }
+    };
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
-        if (!empty(values[i]) && (url.get()->*setters[i])(values[i]) != VASK_OK) {
+        if (!empty(values[i]) && set(i, values[i]) != VASK_OK) {
             return nullptr;
         }
     }

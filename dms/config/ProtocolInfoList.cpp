@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "PirlNodeListInternal.h"
 #include "VaskUtil.h"
 
 namespace pirldms
@@ -13,54 +14,19 @@ namespace pirldms
 
 ProtocolInfoCBList::~ProtocolInfoCBList()
 {
-    while (m_head != nullptr) {
-        Node* next = m_head->next;
-        delete m_head;
-        m_head = next;
-    }
+    pirlCallbackListClear(m_head);
 }
 
 int ProtocolInfoCBList::Add(void (*fn)(void*), void* userData)
 {
     VaskMutexGuard lock(m_mutex);
-    Node* last = nullptr;
-    for (Node* n = m_head; n != nullptr; n = n->next) {
-        if (n->callback == fn) {
-            return -1;
-        }
-        last = n;
-    }
-    Node* node = new (std::nothrow) Node{fn, userData, nullptr, last};
-    if (node == nullptr) {
-        return -1;
-    }
-    if (last == nullptr) {
-        m_head = node;
-    } else {
-        last->next = node;
-    }
-    return 0;
+    return pirlCallbackListAdd(m_head, fn, userData);
 }
 
 int ProtocolInfoCBList::Remove(void (*fn)(void*))
 {
     VaskMutexGuard lock(m_mutex);
-    for (Node* n = m_head; n != nullptr; n = n->next) {
-        if (n->callback != fn) {
-            continue;
-        }
-        if (n->previous != nullptr) {
-            n->previous->next = n->next;
-        } else {
-            m_head = n->next;
-        }
-        if (n->next != nullptr) {
-            n->next->previous = n->previous;
-        }
-        delete n;
-        return 0;
-    }
-    return -1;
+    return pirlCallbackListRemove(m_head, fn);
 }
 
 void ProtocolInfoCBList::Notify()
@@ -101,11 +67,7 @@ int ProtocolInfoList::Add(char const* text)
         delete[] copy;
         return -1;
     }
-    if (last == nullptr) {
-        m_head = node;
-    } else {
-        last->next = node;
-    }
+    pirlNodeListAppend(m_head, last, node);
     ++m_count;
     return 0;
 }
@@ -119,14 +81,7 @@ int ProtocolInfoList::Remove(char const* text)
         if (strcmp(n->text, text) != 0) {
             continue;
         }
-        if (n->previous != nullptr) {
-            n->previous->next = n->next;
-        } else {
-            m_head = n->next;
-        }
-        if (n->next != nullptr) {
-            n->next->previous = n->previous;
-        }
+        pirlNodeListUnlink(m_head, n);
         delete[] n->text;
         delete n;
         --m_count;

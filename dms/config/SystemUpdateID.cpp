@@ -3,61 +3,26 @@
 
 #include <stdio.h>
 
-#include <new>
+#include "PirlNodeListInternal.h"
 
 namespace pirldms
 {
 
 SystemUpdateIDCBList::~SystemUpdateIDCBList()
 {
-    while (m_head != nullptr) {
-        st__systemUpdateIDCBNode* next = m_head->next;
-        delete m_head;
-        m_head = next;
-    }
+    pirlCallbackListClear(m_head);
 }
 
 int SystemUpdateIDCBList::Add(void (*fn)(unsigned int, void*), void* userData)
 {
     VaskMutexGuard lock(m_mutex);
-    st__systemUpdateIDCBNode* last = nullptr;
-    for (st__systemUpdateIDCBNode* n = m_head; n != nullptr; n = n->next) {
-        if (n->callback == fn) {
-            return -1;
-        }
-        last = n;
-    }
-    st__systemUpdateIDCBNode* node = new (std::nothrow) st__systemUpdateIDCBNode{fn, userData, nullptr, last};
-    if (node == nullptr) {
-        return -1;
-    }
-    if (last == nullptr) {
-        m_head = node;
-    } else {
-        last->next = node;
-    }
-    return 0;
+    return pirlCallbackListAdd(m_head, fn, userData);
 }
 
 int SystemUpdateIDCBList::Remove(void (*fn)(unsigned int, void*))
 {
     VaskMutexGuard lock(m_mutex);
-    for (st__systemUpdateIDCBNode* n = m_head; n != nullptr; n = n->next) {
-        if (n->callback != fn) {
-            continue;
-        }
-        if (n->previous != nullptr) {
-            n->previous->next = n->next;
-        } else {
-            m_head = n->next;
-        }
-        if (n->next != nullptr) {
-            n->next->previous = n->previous;
-        }
-        delete n;
-        return 0;
-    }
-    return -1;
+    return pirlCallbackListRemove(m_head, fn);
 }
 
 void SystemUpdateIDCBList::Notify(unsigned int value)

@@ -21,11 +21,6 @@ namespace pirldms
 namespace
 {
 
-char const* Text(unsigned char const* bytes)
-{
-    return reinterpret_cast<char const*>(bytes);
-}
-
 void CopyBase(MdbDataCdsObjectImpl const& from, MdbDataCdsObject* to)
 {
     memcpy(to->m_objectId, from.m_objectId, sizeof to->m_objectId);
@@ -41,6 +36,22 @@ void CopyBase(MdbDataCdsResourceImpl const& from, MdbDataCdsResource* to)
     memcpy(to->m_protocolInfo, from.m_protocolInfo, sizeof to->m_protocolInfo);
 }
 
+// Fills the application's record directly, a core record through a full one (its base fields).
+int FillObject(MdbBrowseImpl& browse, object const* obj, MdbDataCdsObject* record)
+{
+    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
+    if (impl != nullptr) {
+        return browse.setObject(obj, impl);
+    }
+    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
+    if (!full) {
+        return PIRL_DMS_MISSING;
+    }
+    int rc = browse.setObject(obj, full.get());
+    CopyBase(*full, record);
+    return rc;
+}
+
 } // namespace
 
 int MdbBrowseImpl::setObject(object const* obj, MdbDataCdsObjectImpl* record)
@@ -48,41 +59,31 @@ int MdbBrowseImpl::setObject(object const* obj, MdbDataCdsObjectImpl* record)
     if (obj == nullptr || obj->m_properties == nullptr || record == nullptr) {
         return PIRL_DMS_MISSING;
     }
-    struct Row {
-        char const* name;
-        unsigned char* field;
-        size_t size;
-    };
     MdbDataCdsObjectImpl& r = *record;
-#define PIRL_ROW(name, member)                                                                               \
-    {                                                                                                        \
-        name, r.member, sizeof r.member                                                                      \
-    }
-    const Row rows[] = {PIRL_ROW("@id", m_objectId),
-                        PIRL_ROW("dc:title", m_title),
-                        PIRL_ROW("upnp:class", m_upnpClass),
-                        PIRL_ROW("@restricted", m_restricted),
-                        PIRL_ROW("@parentID", m_parentId),
-                        PIRL_ROW("@refID", m_refId),
-                        PIRL_ROW("@childCount", m_childCount),
-                        PIRL_ROW("dc:date", m_date),
-                        PIRL_ROW("av:dateTime", m_dateTime),
-                        PIRL_ROW("dc:creator", m_creator),
-                        PIRL_ROW("dc:description", m_description),
-                        PIRL_ROW("upnp:genre", m_genre),
-                        PIRL_ROW("upnp:album", m_album),
-                        PIRL_ROW("upnp:artist", m_artist),
-                        PIRL_ROW("upnp:channelName", m_channelName),
-                        PIRL_ROW("upnp:channelNr", m_channelNr),
-                        PIRL_ROW("upnp:scheduledStartTime", m_scheduledStartTime),
-                        PIRL_ROW("upnp:scheduledEndTime", m_scheduledEndTime),
-                        PIRL_ROW("upnp:albumArtURI", m_albumArtURI),
-                        PIRL_ROW("upnp:albumArtURI@dlna:profileID", m_albumArtURIProfileId),
-                        PIRL_ROW("av:mediaClass", m_mediaClass),
-                        PIRL_ROW("av:containerClass", m_containerClass),
-                        PIRL_ROW("arib:objectType", m_objectType),
-                        PIRL_ROW("@searchable", m_searchable)};
-#undef PIRL_ROW
+    const PirlFieldRow rows[] = {pirlFieldRow("@id", r.m_objectId),
+                                 pirlFieldRow("dc:title", r.m_title),
+                                 pirlFieldRow("upnp:class", r.m_upnpClass),
+                                 pirlFieldRow("@restricted", r.m_restricted),
+                                 pirlFieldRow("@parentID", r.m_parentId),
+                                 pirlFieldRow("@refID", r.m_refId),
+                                 pirlFieldRow("@childCount", r.m_childCount),
+                                 pirlFieldRow("dc:date", r.m_date),
+                                 pirlFieldRow("av:dateTime", r.m_dateTime),
+                                 pirlFieldRow("dc:creator", r.m_creator),
+                                 pirlFieldRow("dc:description", r.m_description),
+                                 pirlFieldRow("upnp:genre", r.m_genre),
+                                 pirlFieldRow("upnp:album", r.m_album),
+                                 pirlFieldRow("upnp:artist", r.m_artist),
+                                 pirlFieldRow("upnp:channelName", r.m_channelName),
+                                 pirlFieldRow("upnp:channelNr", r.m_channelNr),
+                                 pirlFieldRow("upnp:scheduledStartTime", r.m_scheduledStartTime),
+                                 pirlFieldRow("upnp:scheduledEndTime", r.m_scheduledEndTime),
+                                 pirlFieldRow("upnp:albumArtURI", r.m_albumArtURI),
+                                 pirlFieldRow("upnp:albumArtURI@dlna:profileID", r.m_albumArtURIProfileId),
+                                 pirlFieldRow("av:mediaClass", r.m_mediaClass),
+                                 pirlFieldRow("av:containerClass", r.m_containerClass),
+                                 pirlFieldRow("arib:objectType", r.m_objectType),
+                                 pirlFieldRow("@searchable", r.m_searchable)};
     for (st_propertyNode const* n = obj->m_properties->GetPropertyNode(); n != nullptr; n = n->next) {
         st_property const* p = n->property;
         if (p == nullptr || p->name == nullptr) {
@@ -97,7 +98,7 @@ int MdbBrowseImpl::setObject(object const* obj, MdbDataCdsObjectImpl* record)
             }
             continue;
         }
-        for (Row const& row : rows) {
+        for (PirlFieldRow const& row : rows) {
             if (strcmp(p->name, row.name) == 0) {
                 pirlSetField(row.field, row.size, p->value);
                 break;
@@ -116,34 +117,24 @@ int MdbBrowseImpl::setResource(object const* obj, MdbDataCdsResourceImpl* record
     if (resource == nullptr) {
         return PIRL_DMS_NO_MORE;
     }
-    struct Row {
-        char const* name;
-        unsigned char* field;
-        size_t size;
-    };
     MdbDataCdsResourceImpl& r = *record;
-#define PIRL_ROW(name, member)                                                                               \
-    {                                                                                                        \
-        name, r.member, sizeof r.member                                                                      \
-    }
-    const Row rows[] = {PIRL_ROW("res@protocolInfo", m_protocolInfo),
-                        PIRL_ROW("res@importUri", m_importUri),
-                        PIRL_ROW("res@size", m_size),
-                        PIRL_ROW("res@duration", m_duration),
-                        PIRL_ROW("res@bitrate", m_bitrate),
-                        PIRL_ROW("res@nrAudioChannels", m_nrAudioChannels),
-                        PIRL_ROW("res@bitsPerSample", m_bitsPerSample),
-                        PIRL_ROW("res@sampleFrequency", m_sampleFrequency),
-                        PIRL_ROW("res@resolution", m_resolution),
-                        PIRL_ROW("res@dlna:ifoFileURI", m_ifoFileURI),
-                        PIRL_ROW("res@av:uuid", m_uuid),
-                        PIRL_ROW("res@av:friendlyName", m_friendlyName),
-                        PIRL_ROW("res@av:macAddress", m_macAddress),
-                        PIRL_ROW("res@av:alive", m_alive),
-                        PIRL_ROW("res@av:codec", m_codec)};
-#undef PIRL_ROW
+    const PirlFieldRow rows[] = {pirlFieldRow("res@protocolInfo", r.m_protocolInfo),
+                                 pirlFieldRow("res@importUri", r.m_importUri),
+                                 pirlFieldRow("res@size", r.m_size),
+                                 pirlFieldRow("res@duration", r.m_duration),
+                                 pirlFieldRow("res@bitrate", r.m_bitrate),
+                                 pirlFieldRow("res@nrAudioChannels", r.m_nrAudioChannels),
+                                 pirlFieldRow("res@bitsPerSample", r.m_bitsPerSample),
+                                 pirlFieldRow("res@sampleFrequency", r.m_sampleFrequency),
+                                 pirlFieldRow("res@resolution", r.m_resolution),
+                                 pirlFieldRow("res@dlna:ifoFileURI", r.m_ifoFileURI),
+                                 pirlFieldRow("res@av:uuid", r.m_uuid),
+                                 pirlFieldRow("res@av:friendlyName", r.m_friendlyName),
+                                 pirlFieldRow("res@av:macAddress", r.m_macAddress),
+                                 pirlFieldRow("res@av:alive", r.m_alive),
+                                 pirlFieldRow("res@av:codec", r.m_codec)};
     pirlSetField(r.m_path, sizeof r.m_path, resource->text);
-    for (Row const& row : rows) {
+    for (PirlFieldRow const& row : rows) {
         pirlSetField(row.field, row.size, obj->m_properties->SearchExists(resource, row.name));
     }
     return PIRL_DMS_OK;
@@ -160,24 +151,14 @@ int MdbBrowseImpl::BrowseMetaData(unsigned char const* objectId, MdbDataCdsObjec
     if (!search) {
         return PIRL_DMS_MISSING;
     }
-    if (search->SearchObject(list, Text(objectId)) != PIRL_DMS_OK) {
+    if (search->SearchObject(list, pirlField(objectId)) != PIRL_DMS_OK) {
         return PIRL_DMS_NO_OBJECT;
     }
     object* obj = search->GetResult() != nullptr ? search->GetResult()->GetObject(0) : nullptr;
     if (obj == nullptr) {
         return PIRL_DMS_MISSING;
     }
-    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
-    if (impl != nullptr) {
-        return setObject(obj, impl);
-    }
-    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
-    if (!full) {
-        return PIRL_DMS_MISSING;
-    }
-    int rc = setObject(obj, full.get());
-    CopyBase(*full, record);
-    return rc;
+    return FillObject(*this, obj, record);
 }
 
 int MdbBrowseImpl::GetObjectHandle(unsigned char const* parentId, unsigned char const* searchCriteria,
@@ -196,9 +177,9 @@ int MdbBrowseImpl::GetObjectHandle(unsigned char const* parentId, unsigned char 
     if (!search) {
         return PIRL_DMS_MISSING;
     }
-    int rc = search->SearchObject(list, Text(parentId), searchCriteria != nullptr ? Text(searchCriteria) : "",
-                                  sortCriteria != nullptr ? Text(sortCriteria) : "", startingIndex,
-                                  requestedCount, totalMatches);
+    int rc = search->SearchObject(
+        list, pirlField(parentId), searchCriteria != nullptr ? pirlField(searchCriteria) : "",
+        sortCriteria != nullptr ? pirlField(sortCriteria) : "", startingIndex, requestedCount, totalMatches);
     if (rc != PIRL_DMS_OK) {
         return rc;
     }
@@ -215,17 +196,7 @@ int MdbBrowseImpl::GetNextObject(void* handle, MdbDataCdsObject* record, MdbUser
     if (obj == nullptr) {
         return PIRL_DMS_NO_MORE;
     }
-    MdbDataCdsObjectImpl* impl = dynamic_cast<MdbDataCdsObjectImpl*>(record);
-    if (impl != nullptr) {
-        return setObject(obj, impl);
-    }
-    std::unique_ptr<MdbDataCdsObjectImpl> full(new (std::nothrow) MdbDataCdsObjectImpl);
-    if (!full) {
-        return PIRL_DMS_MISSING;
-    }
-    int rc = setObject(obj, full.get());
-    CopyBase(*full, record);
-    return rc;
+    return FillObject(*this, obj, record);
 }
 
 int MdbBrowseImpl::ReleaseObjectHandle(void* handle, MdbUserData*)
@@ -245,7 +216,7 @@ int MdbBrowseImpl::GetResourceHandle(MdbDataCdsObject const& record, unsigned in
         return PIRL_DMS_MISSING;
     }
     Search search;
-    std::unique_ptr<ObjectListHandle> found(search.search(list, Text(record.m_objectId)));
+    std::unique_ptr<ObjectListHandle> found(search.search(list, pirlField(record.m_objectId)));
     if (!found) {
         return PIRL_DMS_NO_OBJECT;
     }

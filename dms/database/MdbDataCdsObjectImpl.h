@@ -62,6 +62,16 @@ template <size_t N> void pirlSetField(unsigned char (&field)[N], char const* tex
 {
     pirlSetField(field, N, text);
 }
+// A record field with the property name that fills it.
+struct PirlFieldRow {
+    char const* name;
+    unsigned char* field;
+    size_t size;
+};
+template <size_t N> PirlFieldRow pirlFieldRow(char const* name, unsigned char (&field)[N])
+{
+    return PirlFieldRow{name, field, N};
+}
 // The field as a text (the records always hold a terminated text).
 inline char const* pirlField(unsigned char const* field)
 {

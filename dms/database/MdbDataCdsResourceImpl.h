@@ -4,11 +4,12 @@
 #define MDB_DATA_CDS_RESOURCE_IMPL_H
 
 #include "MdbDataCdsResource.h"
+#include "MdbResourceAttributes.h"
 
 namespace pirldms
 {
 
-class MdbDataCdsResourceImpl : public MdbDataCdsResource
+class MdbDataCdsResourceImpl : public MdbDataCdsResource, public MdbResourceAttributes
 {
   public:
     MdbDataCdsResourceImpl() { Init(); }
@@ -16,14 +17,7 @@ class MdbDataCdsResourceImpl : public MdbDataCdsResource
     {
         m_path[0] = m_protocolInfo[0] = '\0';
         m_importUri[0] = '\0';
-        m_size[0] = '\0';
-        m_duration[0] = '\0';
-        m_bitrate[0] = '\0';
-        m_nrAudioChannels[0] = '\0';
-        m_bitsPerSample[0] = '\0';
-        m_sampleFrequency[0] = '\0';
-        m_resolution[0] = '\0';
-        m_ifoFileURI[0] = '\0';
+        ClearAttributes();
         m_uuid[0] = '\0';
         m_friendlyName[0] = '\0';
         m_macAddress[0] = '\0';
@@ -32,14 +26,6 @@ class MdbDataCdsResourceImpl : public MdbDataCdsResource
     }
 
     unsigned char m_importUri[1025];
-    unsigned char m_size[17];
-    unsigned char m_duration[33];
-    unsigned char m_bitrate[17];
-    unsigned char m_nrAudioChannels[17];
-    unsigned char m_bitsPerSample[17];
-    unsigned char m_sampleFrequency[17];
-    unsigned char m_resolution[17];
-    unsigned char m_ifoFileURI[901];
     unsigned char m_uuid[257];
     unsigned char m_friendlyName[257];
     unsigned char m_macAddress[257];

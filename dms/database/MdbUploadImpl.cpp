@@ -25,11 +25,6 @@ namespace pirldms
 namespace
 {
 
-char const* Text(unsigned char const* bytes)
-{
-    return reinterpret_cast<char const*>(bytes);
-}
-
 // The application's record, or a full copy of a core record's fields in *own.
 MdbDataRegistObjectImpl const* Full(MdbDataRegistObject const* record, MdbDataRegistObjectImpl* own)
 {
@@ -62,6 +57,26 @@ MdbDataRegistResourceImpl const* Full(MdbDataRegistResource const* record, MdbDa
     memcpy(own->m_protocolInfo, record->m_protocolInfo, sizeof own->m_protocolInfo);
     memcpy(own->m_importPath, record->m_importPath, sizeof own->m_importPath);
     return own;
+}
+
+// Under the database mutex: applies op to the upload's node and, when it succeeds, counts a
+// new SystemUpdateID.
+int ChangeResource(MsDBManagerImpl* db, int (ObjectList::*op)(char const*, MdbDataRegistResourceImpl const*),
+                   unsigned char const* registId, MdbDataRegistResource const* resource)
+{
+    VaskMutexGuard lock(db->GetMutex());
+    ObjectList* list = db->GetObjectList();
+    SystemUpdateID* updateId = db->GetSystemUpdateID();
+    if (list == nullptr || updateId == nullptr) {
+        return PIRL_DMS_MISSING;
+    }
+    MdbDataRegistResourceImpl own;
+    int rc = (list->*op)(pirlField(registId), Full(resource, &own));
+    if (rc != PIRL_DMS_OK) {
+        return rc;
+    }
+    updateId->Update();
+    return PIRL_DMS_OK;
 }
 
 bool Add(PropertyList* properties, char const* name, char const* value)
@@ -126,13 +141,13 @@ PropertyList* MdbUploadImpl::createObject(char const* id, MdbDataRegistObjectImp
             if (!ok || row.value[0] == '\0') {
                 continue;
             }
-            ok = Add(properties.get(), row.name, Text(row.value));
+            ok = Add(properties.get(), row.name, pirlField(row.value));
             // Uploads also appear in their media's "All" container.
-            if (ok && strstr(Text(row.value), "object.item.audioItem") != nullptr) {
+            if (ok && strstr(pirlField(row.value), "object.item.audioItem") != nullptr) {
                 ok = Add(properties.get(), "@parentID", "AllMusicTracks");
-            } else if (ok && strstr(Text(row.value), "object.item.videoItem") != nullptr) {
+            } else if (ok && strstr(pirlField(row.value), "object.item.videoItem") != nullptr) {
                 ok = Add(properties.get(), "@parentID", "AllVideos");
-            } else if (ok && strstr(Text(row.value), "object.item.imageItem") != nullptr) {
+            } else if (ok && strstr(pirlField(row.value), "object.item.imageItem") != nullptr) {
                 ok = Add(properties.get(), "@parentID", "AllPhotos");
             }
         }
@@ -157,7 +172,7 @@ PropertyList* MdbUploadImpl::createObject(char const* id, MdbDataRegistObjectImp
             if (!ok || row.value[0] == '\0') {
                 continue;
             }
-            st_property* property = properties->CreateProperty(row.name, Text(row.value));
+            st_property* property = properties->CreateProperty(row.name, pirlField(row.value));
             if (property == nullptr || properties->AddAttribute(node, property) != 0) {
                 PropertyList::FreeProperty(property);
                 ok = false;
@@ -185,21 +200,16 @@ int MdbUploadImpl::setResource(object const* obj, MdbDataRegistResourceImpl* rec
     if (resource == nullptr) {
         return PIRL_DMS_NO_MORE;
     }
-    struct Row {
-        char const* name;
-        unsigned char* field;
-        size_t size;
-    };
     MdbDataRegistResourceImpl& r = *record;
-    const Row rows[] = {{"res@protocolInfo", r.m_protocolInfo, sizeof r.m_protocolInfo},
-                        {"res@importUri", r.m_importPath, sizeof r.m_importPath},
-                        {"res@size", r.m_size, sizeof r.m_size},
-                        {"res@duration", r.m_duration, sizeof r.m_duration},
-                        {"res@bitrate", r.m_bitrate, sizeof r.m_bitrate},
-                        {"res@resolution", r.m_resolution, sizeof r.m_resolution},
-                        {"res@dlna:ifoFileURI", r.m_ifoFileURI, sizeof r.m_ifoFileURI}};
+    const PirlFieldRow rows[] = {pirlFieldRow("res@protocolInfo", r.m_protocolInfo),
+                                 pirlFieldRow("res@importUri", r.m_importPath),
+                                 pirlFieldRow("res@size", r.m_size),
+                                 pirlFieldRow("res@duration", r.m_duration),
+                                 pirlFieldRow("res@bitrate", r.m_bitrate),
+                                 pirlFieldRow("res@resolution", r.m_resolution),
+                                 pirlFieldRow("res@dlna:ifoFileURI", r.m_ifoFileURI)};
     pirlSetField(r.m_value, sizeof r.m_value, obj->m_properties->SearchExists(resource, "res"));
-    for (Row const& row : rows) {
+    for (PirlFieldRow const& row : rows) {
         pirlSetField(row.field, row.size, obj->m_properties->SearchExists(resource, row.name));
     }
     return PIRL_DMS_OK;
@@ -215,38 +225,28 @@ int MdbUploadImpl::setObject(object const* obj, MdbDataRegistObjectImpl* record,
     if (!view || view->GetNextResource() == nullptr) {
         return PIRL_DMS_NO_MORE;
     }
-    struct Row {
-        char const* name;
-        unsigned char* field;
-        size_t size;
-    };
     MdbDataRegistObjectImpl& r = *record;
-#define PIRL_ROW(name, member)                                                                               \
-    {                                                                                                        \
-        name, r.member, sizeof r.member                                                                      \
-    }
-    const Row rows[] = {PIRL_ROW("@id", m_objectId),
-                        PIRL_ROW("dc:title", m_title),
-                        PIRL_ROW("upnp:class", m_upnpClass),
-                        PIRL_ROW("@restricted", m_restricted),
-                        PIRL_ROW("@parentID", m_parentId),
-                        PIRL_ROW("dc:date", m_date),
-                        PIRL_ROW("av:dateTime", m_dateTime),
-                        PIRL_ROW("dc:creator", m_creator),
-                        PIRL_ROW("upnp:genre", m_genre),
-                        PIRL_ROW("upnp:album", m_album),
-                        PIRL_ROW("upnp:artist", m_artist),
-                        PIRL_ROW("dc:description", m_description),
-                        PIRL_ROW("arib:objectType", m_objectType),
-                        PIRL_ROW("upnp:channelName", m_channelName),
-                        PIRL_ROW("upnp:channelNr", m_channelNr),
-                        PIRL_ROW("upnp:scheduledStartTime", m_scheduledStartTime),
-                        PIRL_ROW("upnp:scheduledEndTime", m_scheduledEndTime),
-                        PIRL_ROW("upnp:originalTrackNumber", m_originalTrackNumber),
-                        PIRL_ROW("av:mediaClass", m_mediaClass),
-                        PIRL_ROW("av:containerClass", m_containerClass)};
-#undef PIRL_ROW
-    for (Row const& row : rows) {
+    const PirlFieldRow rows[] = {pirlFieldRow("@id", r.m_objectId),
+                                 pirlFieldRow("dc:title", r.m_title),
+                                 pirlFieldRow("upnp:class", r.m_upnpClass),
+                                 pirlFieldRow("@restricted", r.m_restricted),
+                                 pirlFieldRow("@parentID", r.m_parentId),
+                                 pirlFieldRow("dc:date", r.m_date),
+                                 pirlFieldRow("av:dateTime", r.m_dateTime),
+                                 pirlFieldRow("dc:creator", r.m_creator),
+                                 pirlFieldRow("upnp:genre", r.m_genre),
+                                 pirlFieldRow("upnp:album", r.m_album),
+                                 pirlFieldRow("upnp:artist", r.m_artist),
+                                 pirlFieldRow("dc:description", r.m_description),
+                                 pirlFieldRow("arib:objectType", r.m_objectType),
+                                 pirlFieldRow("upnp:channelName", r.m_channelName),
+                                 pirlFieldRow("upnp:channelNr", r.m_channelNr),
+                                 pirlFieldRow("upnp:scheduledStartTime", r.m_scheduledStartTime),
+                                 pirlFieldRow("upnp:scheduledEndTime", r.m_scheduledEndTime),
+                                 pirlFieldRow("upnp:originalTrackNumber", r.m_originalTrackNumber),
+                                 pirlFieldRow("av:mediaClass", r.m_mediaClass),
+                                 pirlFieldRow("av:containerClass", r.m_containerClass)};
+    for (PirlFieldRow const& row : rows) {
         pirlSetField(row.field, row.size, obj->m_properties->SearchExists(row.name));
     }
     return resource != nullptr ? setResource(obj, resource) : PIRL_DMS_OK;
@@ -278,7 +278,7 @@ int MdbUploadImpl::CreateUploadObject(MdbDataRegistObject const* object,
     if (properties == nullptr) {
         return PIRL_DMS_FAILED;
     }
-    char const* registId = res != nullptr ? Text(res->m_importPath) : nullptr;
+    char const* registId = res != nullptr ? pirlField(res->m_importPath) : nullptr;
     pirldms::object* obj = list->CreateObject(properties, false, registId, nullptr, -1);
     if (obj == nullptr) {
         properties->Clean();
@@ -307,7 +307,7 @@ int MdbUploadImpl::GetImportResource(unsigned char const* registId, MdbDataRegis
     if (list == nullptr || m_db->GetSystemUpdateID() == nullptr || resource == nullptr) {
         return PIRL_DMS_MISSING;
     }
-    objectNode* node = list->SearchByRegistID(Text(registId));
+    objectNode* node = list->SearchByRegistID(pirlField(registId));
     if (node == nullptr) {
         return PIRL_DMS_NO_OBJECT;
     }
@@ -326,37 +326,13 @@ int MdbUploadImpl::GetImportResource(unsigned char const* registId, MdbDataRegis
 int MdbUploadImpl::FinishUpload(unsigned char const* registId, MdbDataRegistResource const* resource,
                                 MdbUserData*)
 {
-    VaskMutexGuard lock(m_db->GetMutex());
-    ObjectList* list = m_db->GetObjectList();
-    SystemUpdateID* updateId = m_db->GetSystemUpdateID();
-    if (list == nullptr || updateId == nullptr) {
-        return PIRL_DMS_MISSING;
-    }
-    MdbDataRegistResourceImpl own;
-    int rc = list->UpdateResource(Text(registId), Full(resource, &own));
-    if (rc != PIRL_DMS_OK) {
-        return rc;
-    }
-    updateId->Update();
-    return PIRL_DMS_OK;
+    return ChangeResource(m_db, &ObjectList::UpdateResource, registId, resource);
 }
 
 int MdbUploadImpl::AddResource(unsigned char const* registId, MdbDataRegistResource const* resource,
                                MdbUserData*)
 {
-    VaskMutexGuard lock(m_db->GetMutex());
-    ObjectList* list = m_db->GetObjectList();
-    SystemUpdateID* updateId = m_db->GetSystemUpdateID();
-    if (list == nullptr || updateId == nullptr) {
-        return PIRL_DMS_MISSING;
-    }
-    MdbDataRegistResourceImpl own;
-    int rc = list->AddResource(Text(registId), Full(resource, &own));
-    if (rc != PIRL_DMS_OK) {
-        return rc;
-    }
-    updateId->Update();
-    return PIRL_DMS_OK;
+    return ChangeResource(m_db, &ObjectList::AddResource, registId, resource);
 }
 
 int MdbUploadImpl::RemoveObject(unsigned char const* registId, MdbUserData*)
@@ -367,7 +343,7 @@ int MdbUploadImpl::RemoveObject(unsigned char const* registId, MdbUserData*)
     if (list == nullptr || updateId == nullptr) {
         return PIRL_DMS_MISSING;
     }
-    objectNode* node = list->SearchByRegistID(Text(registId));
+    objectNode* node = list->SearchByRegistID(pirlField(registId));
     if (node == nullptr) {
         return PIRL_DMS_NO_OBJECT;
     }
@@ -451,7 +427,7 @@ int MdbUploadImpl::RemoveIncompleteUploadObject(MdbDataRegistObject* object, Mdb
     if (object == nullptr) {
         return PIRL_DMS_BAD_CONTAINER;
     }
-    int rc = list->Remove(Text(object->m_objectId));
+    int rc = list->Remove(pirlField(object->m_objectId));
     if (rc == 0) {
         updateId->Update();
     }

@@ -95,6 +95,17 @@ struct Client {
     }
 };
 
+// Reads the Java client into client and makes its new entry (the caller's); null, with the
+// native's failure line, when either step fails.
+VaskDevNacEntryImpl* NewEntry(JNIEnv* env, jobject object, Client& client, char const* failure)
+{
+    VaskDevNacEntryImpl* entry = client.Read(env, object) ? client.NewEntry() : nullptr;
+    if (entry == nullptr) {
+        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "%s", failure);
+    }
+    return entry;
+}
+
 // A Java string's standard UTF-8 copy (delete[]); null and "" give a new "".
 std::unique_ptr<char[]> Text(JNIEnv* env, jstring s, int* status)
 {
@@ -176,9 +187,8 @@ DMS_NATIVE(jint, dlnadmsAddClient)(JNIEnv* env, jclass, jobject object)
         return -1;
     }
     Client client;
-    VaskDevNacEntryImpl* entry = client.Read(env, object) ? client.NewEntry() : nullptr;
+    VaskDevNacEntryImpl* entry = NewEntry(env, object, client, "AddClient ERROR");
     if (entry == nullptr) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "AddClient ERROR");
         return -1;
     }
     VaskDevNacEntry* added = entry;
@@ -212,9 +222,8 @@ DMS_NATIVE(jint, dlnadmsUpdateClient)(JNIEnv* env, jclass, jobject object)
         return -1;
     }
     Client client;
-    VaskDevNacEntryImpl* entry = client.Read(env, object) ? client.NewEntry() : nullptr;
+    VaskDevNacEntryImpl* entry = NewEntry(env, object, client, "UpdateClient ERROR");
     if (entry == nullptr) {
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "UpdateClient ERROR");
         return -1;
     }
     VaskDevNacEntry* given = entry;

@@ -5,46 +5,22 @@
 
 namespace
 {
-PirlJavaObjectHolder g_contentHandlerCallback;
-PirlJavaObjectHolder g_factoryCallback;
-PirlJavaObjectHolder g_dmsContentHandlerCallback;
+template <class Tag> PirlJavaObjectHolder g_holder;
 } // namespace
 
-int PirlContentHandlerCallback::addCallback(JNIEnv* env, jobject obj)
+template <class Tag> int PirlJavaCallbackHolder<Tag>::addCallback(JNIEnv* env, jobject obj)
 {
-    return g_contentHandlerCallback.Set(env, obj);
+    return g_holder<Tag>.Set(env, obj);
 }
-int PirlContentHandlerCallback::removeCallback(JNIEnv* env)
+template <class Tag> int PirlJavaCallbackHolder<Tag>::removeCallback(JNIEnv* env)
 {
-    return g_contentHandlerCallback.Clear(env);
+    return g_holder<Tag>.Clear(env);
 }
-jobject PirlContentHandlerCallback::getCallback(JNIEnv* env)
+template <class Tag> jobject PirlJavaCallbackHolder<Tag>::getCallback(JNIEnv* env)
 {
-    return g_contentHandlerCallback.NewLocalRef(env);
-}
-
-int PirlDmsContentHandlerFactoryCallback::addCallback(JNIEnv* env, jobject obj)
-{
-    return g_factoryCallback.Set(env, obj);
-}
-int PirlDmsContentHandlerFactoryCallback::removeCallback(JNIEnv* env)
-{
-    return g_factoryCallback.Clear(env);
-}
-jobject PirlDmsContentHandlerFactoryCallback::getCallback(JNIEnv* env)
-{
-    return g_factoryCallback.NewLocalRef(env);
+    return g_holder<Tag>.NewLocalRef(env);
 }
 
-int PirlDmsContentHandlerCallback::addCallback(JNIEnv* env, jobject obj)
-{
-    return g_dmsContentHandlerCallback.Set(env, obj);
-}
-int PirlDmsContentHandlerCallback::removeCallback(JNIEnv* env)
-{
-    return g_dmsContentHandlerCallback.Clear(env);
-}
-jobject PirlDmsContentHandlerCallback::getCallback(JNIEnv* env)
-{
-    return g_dmsContentHandlerCallback.NewLocalRef(env);
-}
+template class PirlJavaCallbackHolder<PirlContentHandlerCallback>;
+template class PirlJavaCallbackHolder<PirlDmsContentHandlerFactoryCallback>;
+template class PirlJavaCallbackHolder<PirlDmsContentHandlerCallback>;

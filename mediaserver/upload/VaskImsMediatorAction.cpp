@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include <memory>
+#include <new>
+
 #include "VaskImsMediator.h"
 #include "VaskImsStatus.h"
 #include "vaskImsSpec.h"
@@ -46,6 +49,27 @@ const char* optional(const char* text)
 const unsigned char* bytes(const char* text)
 {
     return reinterpret_cast<const unsigned char*>(text);
+}
+
+// The file of an upload: the contents root followed by the import path, joined as CreateObject
+// joins them for the upload list. VASK_ERR_FAILURE without a root, for an empty import path or
+// one that fills its field without an end (cut, it would name another file).
+int uploadFile(const char* root, const unsigned char* importPath, size_t size, std::unique_ptr<char[]>* file)
+{
+    const char* path = reinterpret_cast<const char*>(importPath);
+    size_t n = strnlen(path, size);
+    if (root == nullptr || n == 0 || n == size) {
+        return VASK_ERR_FAILURE;
+    }
+    size_t rootLength = strlen(root);
+    file->reset(new (std::nothrow) char[rootLength + n + 1]);
+    if (*file == nullptr) {
+        return VASK_ERR_NO_MEMORY;
+    }
+    memcpy(file->get(), root, rootLength);
+    memcpy(file->get() + rootLength, path, n);
+    (*file)[rootLength + n] = '\0';
+    return VASK_OK;
 }
 
 } // namespace
@@ -196,22 +220,19 @@ int VaskImsMediatorAction::uploadFailed(const VaskCsvString* message, VaskImsMed
         return VASK_ERR_FAILURE;
     }
     const char* path = element(message, 3);
-    const char* file = path;
     CreateObjectDataList* record =
         m_uploadList->SearchByImportUri(path, vaskImsMediatorUploadList::START_UPLOAD_LIST);
     if (record == nullptr) {
         record = m_uploadList->SearchByIfoImportUri(path, vaskImsMediatorUploadList::IFO_UPLOAD_LIST);
-        if (record != nullptr) {
-            file = record->m_filePath;
-        }
     }
     MdbUpload* db = upload();
     if (record == nullptr || db == nullptr) {
         return VASK_ERR_FAILURE;
     }
     // Every step runs even when one fails: a failed upload leaves no record behind, since
-    // records of started uploads never age out and would hold a place for good.
-    int result = deleteFile(file) == 0 ? VASK_OK : VASK_ERR_FAILURE;
+    // records of started uploads never age out and would hold a place for good. The file is
+    // the record's own (contents root and import path), not the text the message carried.
+    int result = deleteFile(record->m_filePath) == 0 ? VASK_OK : VASK_ERR_FAILURE;
     if (db->RemoveObject(bytes(record->m_importPath), nullptr) != MDB_OK) {
         result = VASK_ERR_FAILURE;
     }
@@ -241,6 +262,7 @@ int VaskImsMediatorAction::cleanUp(const VaskCsvString*, VaskImsMediator*)
         db->ReleaseIncompleteUploadHandle(handle, nullptr);
         return VASK_ERR_FAILURE;
     }
+    const char* root = GetContentsRoot();
     MdbDataRegistObject* object = nullptr;
     MdbDataRegistResource* resource = nullptr;
     if (CreateRegistDataObject(&object) != 0 || object == nullptr ||
@@ -257,7 +279,16 @@ int VaskImsMediatorAction::cleanUp(const VaskCsvString*, VaskImsMediator*)
         if (db->GetNextIncompleteUploadObject(handle, object, resource, nullptr) != MDB_OK) {
             break;
         }
-        (void)deleteFile(reinterpret_cast<const char*>(resource->m_importPath));
+        // The database keeps the import path; the partial file lies under the contents root.
+        // Without memory the object stays for the next walk, which can still find its file.
+        std::unique_ptr<char[]> file;
+        int joined = uploadFile(root, resource->m_importPath, sizeof resource->m_importPath, &file);
+        if (joined == VASK_ERR_NO_MEMORY) {
+            break;
+        }
+        if (joined == VASK_OK) {
+            (void)deleteFile(file.get());
+        }
         if (db->RemoveIncompleteUploadObject(object, nullptr) != MDB_OK) {
             break;
         }

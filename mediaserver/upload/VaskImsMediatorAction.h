@@ -37,7 +37,10 @@ class VaskImsMediatorAction
                                 const char* contentsRoot, const char* sizeText) = 0;
     // Action 4.
     virtual int uploadSucceededBase(const VaskCsvString* message, VaskImsMediator* sender);
+    // Deletes the record's file (contents root and import path), not the message's text.
     virtual int uploadFailed(const VaskCsvString* message, VaskImsMediator* sender);
+    // Deletes each incomplete upload's file, the contents root joined to the stored import
+    // path; without a root, or for a stored path that was cut, the object goes without it.
     virtual int cleanUp(const VaskCsvString* message, VaskImsMediator* sender);
     virtual int deleteRecord(const VaskCsvString* message, VaskImsMediator* sender);
     virtual int deleteFile(const char* path) = 0;
@@ -49,7 +52,7 @@ class VaskImsMediatorAction
     virtual int DestroyRegistDataResource(MdbDataRegistResource* resource) = 0;
     virtual int createIfoFileUri(const char* path, char* out, int size);
     // The prefix of every upload file path (the device specification's); null fails a
-    // finished upload.
+    // finished upload and leaves the files of incomplete ones.
     virtual const char* GetContentsRoot();
 
     void SetDb(MsDBManager* db) { m_db = db; }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -230,21 +231,89 @@ struct Gmediarender {
         }
         base = dir;
         peer.PeerSh("ip route replace 224.0.0.0/4 dev " + peer.PeerIf());
-        return peer.PeerSh(std::string(kGmediarender) + " -I " + peer.PeerIf() + " -p 49494 -u " + kGmrUuid +
-                           " -f PirlGMR --gstout-audiopipe=\"fakesink sync=true\" "
-                           "--gstout-videosink=fakesink --logfile=" +
-                           base + "/gmr.log > " + base + "/log 2>&1 & echo $! > " + base + "/pid") == 0;
+        // A shell waits for the renderer and records how it ended, so a test that loses it can
+        // say whether it exited, crashed or is still running.
+        if (peer.PeerSh("( " + std::string(kGmediarender) + " -I " + peer.PeerIf() + " -p 49494 -u " +
+                        kGmrUuid +
+                        " -f PirlGMR --gstout-audiopipe=\"fakesink sync=true\" "
+                        "--gstout-videosink=fakesink --logfile=" +
+                        base + "/gmr.log & echo $! > " + base + "/pid.tmp; mv " + base + "/pid.tmp " + base +
+                        "/pid; wait $!; echo $? > " + base + "/exit.tmp; mv " + base + "/exit.tmp " + base +
+                        "/exit ) > " + base + "/log 2>&1 < /dev/null &") != 0) {
+            return false;
+        }
+        return PirlWaitUntil([&] { return Pid() > 0; }, 5000, 10);
     }
-    void Stop()
+    int Pid() const
     {
         std::ifstream in(base + "/pid");
         int pid = 0;
-        if (in >> pid && pid > 0) {
+        return in >> pid ? pid : 0;
+    }
+    // How the renderer stands: running, or its exit status or signal; then the last lines of
+    // its output and of its own log.
+    std::string Report() const
+    {
+        PirlWaitUntil([&] { return !Running(); }, 1000, 20); // an abort takes a moment to end it
+        std::ostringstream out;
+        std::ifstream exitFile(base + "/exit");
+        int status = -1;
+        if (exitFile >> status) {
+            if (status > 128) {
+                out << "gmediarender was killed by signal " << (status - 128) << " ("
+                    << strsignal(status - 128) << ")";
+            } else {
+                out << "gmediarender exited with status " << status;
+            }
+        } else {
+            const int pid = Pid();
+            out << "gmediarender " << (pid > 0 && kill(pid, 0) == 0 ? "is running" : "is gone") << " (pid "
+                << pid << ")";
+        }
+        for (const char* name : {"/log", "/gmr.log"}) {
+            std::ifstream in(base + name);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            const size_t from = lines.size() > 12 ? lines.size() - 12 : 0;
+            out << "\n--- last lines of " << name + 1 << " ---";
+            for (size_t i = from; i < lines.size(); ++i) {
+                out << "\n" << lines[i];
+            }
+        }
+        return out.str();
+    }
+    // It has bound its port and announced itself (it retries a port still held for a minute).
+    bool Ready() const
+    {
+        std::ifstream in(base + "/log");
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return log.find("Ready for rendering.") != std::string::npos;
+    }
+    // It aborted on one of its own assertions (its output says so and it is gone).
+    bool CrashedOnItsAssertion() const
+    {
+        PirlWaitUntil([&] { return !Running(); }, 2000, 20);
+        std::ifstream in(base + "/log");
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return !Running() && log.find("Assertion `") != std::string::npos;
+    }
+    bool Running() const
+    {
+        std::ifstream exitFile(base + "/exit");
+        return !exitFile.good() && Pid() > 0 && kill(Pid(), 0) == 0;
+    }
+    void Stop()
+    {
+        const int pid = Pid();
+        if (pid > 0 && Running()) {
             kill(pid, SIGTERM); // the renderer we started, by its own id
-            if (!PirlWaitUntil([&] { return kill(pid, 0) != 0; }, 5000, 20)) {
+            if (!PirlWaitUntil([&] { return !Running(); }, 5000, 20)) {
                 kill(pid, SIGKILL);
             }
         }
+        PirlWaitUntil([&] { return access((base + "/exit").c_str(), F_OK) == 0; }, 2000, 20);
         RemoveDir(base);
     }
     std::string base;
@@ -1249,7 +1318,9 @@ TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
         GTEST_SKIP() << "gmediarender is not installed or did not start (scripts/install-deps.sh)";
     }
     const std::string udnText = std::string("uuid:") + kGmrUuid;
-    ASSERT_TRUE(WaitListed(udnText.c_str())) << "gmediarender was never listed";
+    // Every failure below says how the renderer stands, so a renderer that crashed or left is
+    // told apart from a fault of the control point.
+    auto why = [&] { return "\n" + LastMessage(udnText.c_str()) + "\n" + g_gmr->Report(); };
     PirlRoutePeer media(g_gmrPeer->LocalAddr().c_str(), 0);
     ASSERT_TRUE(media.IsListening());
     media.Set("/a.wav", PirlRoutePeer::Ok(Wav(), "audio/x-wav"));
@@ -1263,47 +1334,97 @@ TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
         }
         return s;
     };
-    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetAVTransportURI(env, nullptr, udn, 0,
-                                                                          Str(uri.c_str()), nullptr),
-              0)
-        << LastMessage(udnText.c_str());
-    ASSERT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPlay(env, nullptr, udn, 0, Str("1")), 0);
-    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 1; }, 15000, 200)) << "never PLAYING";
-    EXPECT_TRUE(PirlWaitUntil([&] { return media.Requests("/a.wav") >= 1; }, 10000, 50))
-        << "the WAV never fetched";
-    jobject position = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetPositionInfo(env, nullptr, udn, 0);
-    ASSERT_NE(position, nullptr);
-    EXPECT_EQ(StrField(position, "mTrackURI"), uri);
-    jobject media0 = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetMediaInfo(env, nullptr, udn, 0);
-    ASSERT_NE(media0, nullptr);
-    EXPECT_EQ(StrField(media0, "mCurrentURI"), uri);
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPause(env, nullptr, udn, 0), 0);
-    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 3; }, 10000, 200)) << "never PAUSED_PLAYBACK";
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(env, nullptr, udn, 0), 0);
-    EXPECT_TRUE(PirlWaitUntil([&] { return state() == 0; }, 10000, 200)) << "never STOPPED";
+    // One pass through the transport; the first step that goes wrong, or "".
+    auto transport = [&]() -> std::string {
+        if (Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcSetAVTransportURI(env, nullptr, udn, 0,
+                                                                        Str(uri.c_str()), nullptr) != 0) {
+            return "SetAVTransportURI failed";
+        }
+        if (Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPlay(env, nullptr, udn, 0, Str("1")) != 0) {
+            return "Play failed";
+        }
+        if (!PirlWaitUntil([&] { return state() == 1; }, 15000, 200)) {
+            return "never PLAYING";
+        }
+        if (!PirlWaitUntil([&] { return media.Requests("/a.wav") >= 1; }, 10000, 50)) {
+            return "the WAV never fetched";
+        }
+        jobject position = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetPositionInfo(env, nullptr, udn, 0);
+        if (position == nullptr) {
+            return "GetPositionInfo failed";
+        }
+        if (StrField(position, "mTrackURI") != uri) {
+            return "GetPositionInfo: track URI " + StrField(position, "mTrackURI");
+        }
+        jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetMediaInfo(env, nullptr, udn, 0);
+        if (info == nullptr) {
+            return "GetMediaInfo failed";
+        }
+        if (StrField(info, "mCurrentURI") != uri) {
+            return "GetMediaInfo: current URI " + StrField(info, "mCurrentURI");
+        }
+        if (Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcPause(env, nullptr, udn, 0) != 0) {
+            return "Pause failed";
+        }
+        if (!PirlWaitUntil([&] { return state() == 3; }, 10000, 200)) {
+            return "never PAUSED_PLAYBACK";
+        }
+        if (Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcStop(env, nullptr, udn, 0) != 0) {
+            return "Stop failed";
+        }
+        if (!PirlWaitUntil([&] { return state() == 0; }, 10000, 200)) {
+            return "never STOPPED";
+        }
+        return "";
+    };
+    // gmediarender 0.1 updates its LastChange from its player thread and its SOAP threads without
+    // a common lock, and now and then aborts on its own assertion under load. Only that crash
+    // earns a fresh renderer and another pass; a renderer that is still running and fails, or
+    // ends any other way, fails the test.
+    std::string failed;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(g_gmr->Running()) << why();
+        ASSERT_TRUE(WaitListed(udnText.c_str())) << "gmediarender was never listed" << why();
+        failed = transport();
+        if (failed.empty() || !g_gmr->CrashedOnItsAssertion()) {
+            break;
+        }
+        std::cout << "[ NOTE ] pass " << attempt << ": " << failed << "; " << why()
+                  << "\n[ NOTE ] restarting it" << std::endl;
+        g_gmr->Stop();
+        ASSERT_TRUE(g_gmr->Start(*g_gmrPeer)) << "gmediarender did not start again";
+        ASSERT_TRUE(PirlWaitUntil([&] { return g_gmr->Ready(); }, 70000, 100)) << why();
+    }
+    ASSERT_EQ(failed, "") << why();
 
-    EXPECT_GE(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master")), 0);
+    EXPECT_GE(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master")), 0)
+        << why();
     EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolume(env, nullptr, udn, 0, Str("Master"), 30),
-              0);
+              0)
+        << why();
     const int volume =
         Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master"));
-    EXPECT_NEAR(volume, 30, 1);
+    EXPECT_NEAR(volume, 30, 1) << why();
     EXPECT_EQ(
-        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_TRUE),
-        0);
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 1);
+        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_TRUE), 0)
+        << why();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 1)
+        << why();
     EXPECT_EQ(
         Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_FALSE),
-        0);
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 0);
+        0)
+        << why();
+    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 0)
+        << why();
     jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetDmrProtocolInfo(env, nullptr, udn);
-    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info, nullptr) << why();
     std::vector<std::string> sinks = ArrayField(info, "mSink");
     EXPECT_FALSE(sinks.empty());
     EXPECT_NE(std::find_if(sinks.begin(), sinks.end(),
                            [](const std::string& e) { return e.find("audio/") != std::string::npos; }),
               sinks.end());
-    EXPECT_EQ(LastError(udnText.c_str()), 0);
+    EXPECT_EQ(LastError(udnText.c_str()), 0) << why();
+    EXPECT_TRUE(g_gmr->Running()) << why();
 }
 
 // A renderer that holds its answer past the SOAP time-out: the native returns with the

@@ -1,7 +1,7 @@
 // An upload end to end over the real parts, called directly: the core's CreateObject action
 // with the application's checks registers the object in the media database, the real mediator
-// completes it when the upload succeeds, and ages out an upload that never comes, deleting its
-// file under the contents root.
+// completes it when the upload succeeds, and ages out an upload that never comes or clears it at
+// start-up, deleting its file under the contents root.
 #include <string.h>
 #include <unistd.h>
 
@@ -201,6 +201,45 @@ TEST_F(PirlDmsUploadFlowTest, UploadsThatNeverCompleteAreRemoved)
     EXPECT_EQ(streaming.UploadFailed(file.c_str()), 0);
     EXPECT_EQ(Resource(failed), "");
     EXPECT_NE(access(file.c_str(), F_OK), 0) << "the file under the root is deleted";
+}
+
+TEST_F(PirlDmsUploadFlowTest, StartUpCleanUpDeletesPartialFilesUnderTheRoot)
+{
+    ASSERT_EQ(system(("mkdir -p '" + dir.path + "/dlna/upload'").c_str()), 0);
+    PirlDmsBaseDir outside;
+    const std::string victim = outside.path + "/victim.mp3";
+    PirlWriteFile(victim, "keep");
+    // An upload made by CreateObject, whose partial file lies under the root.
+    ASSERT_FALSE(Create("Partial").empty());
+    const std::string partial = dir.path + ImportPath(*db);
+    PirlWriteFile(partial, "part");
+    // Stored import paths that name the file outside: as a path of its own, and through "..".
+    const std::string escapes[] = {victim, "/../" + outside.path.substr(5) + "/victim.mp3"};
+    for (const std::string& importPath : escapes) {
+        clock.AdvanceUs(1); // a new object ID
+        MdbDataRegistObjectImpl object;
+        MdbDataRegistResourceImpl resource;
+        pirlSetField(object.m_title, "Outside");
+        pirlSetField(object.m_upnpClass, "object.item.audioItem.musicTrack");
+        pirlSetField(object.m_importPath, importPath.c_str());
+        pirlSetField(resource.m_importPath, importPath.c_str());
+        pirlSetField(resource.m_protocolInfo, "http-get:*:audio/mpeg:*");
+        unsigned char id[MDB_TEXT_SIZE];
+        ASSERT_EQ(db->GetUpload()->CreateUploadObject(&object, &resource, &id, nullptr), 0) << importPath;
+    }
+    int pending = 0;
+    void* handle = nullptr;
+    ASSERT_EQ(db->GetUpload()->GetIncompleteUploadHandle(&pending, &handle, nullptr), 0);
+    db->GetUpload()->ReleaseIncompleteUploadHandle(handle, nullptr);
+    ASSERT_EQ(pending, 3);
+
+    ASSERT_NE(mediator->GetServer(), nullptr);
+    EXPECT_EQ(mediator->GetServer()->CleanUp(), 0);
+    EXPECT_NE(access(partial.c_str(), F_OK), 0) << "the partial file under the root is deleted";
+    EXPECT_EQ(PirlReadFile(victim), "keep") << "a file outside the root is never touched";
+    ASSERT_EQ(db->GetUpload()->GetIncompleteUploadHandle(&pending, &handle, nullptr), 0);
+    db->GetUpload()->ReleaseIncompleteUploadHandle(handle, nullptr);
+    EXPECT_EQ(pending, 0);
 }
 
 } // namespace

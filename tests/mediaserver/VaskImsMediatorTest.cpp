@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PirlAllocFail.h"
 #include "PirlFakeClock.h"
@@ -268,6 +269,54 @@ TEST_F(MediatorTest, IncompleteUploadsAreCleanedUp)
     ASSERT_EQ(1u, db_.Uploads().size());
     EXPECT_TRUE(db_.Uploads()[0].complete);
     EXPECT_EQ(db_.Obtained(PirlScriptedMsDb::UPLOAD_HANDLE), db_.Released(PirlScriptedMsDb::UPLOAD_HANDLE));
+}
+
+TEST_F(MediatorTest, CleanUpDeletesIncompleteUploadsUnderTheContentsRoot)
+{
+    char rootTemplate[] = "/tmp/pirl-mediator-root-XXXXXX";
+    char outsideTemplate[] = "/tmp/pirl-mediator-outside-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(rootTemplate));
+    ASSERT_NE(nullptr, mkdtemp(outsideTemplate));
+    const std::string root = rootTemplate;
+    const std::string outside = std::string(outsideTemplate) + "/victim.mpg";
+    auto write = [](const std::string& path) {
+        FILE* f = fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fputs("partial", f);
+        fclose(f);
+    };
+    struct Case {
+        const char* what;
+        std::string root;       // "" for none
+        std::string importPath; // as the database keeps it
+        std::vector<std::string> deleted;
+    };
+    const Case cases[] = {
+        {"the partial file under the root", root, "/part.mpg", {root + "/part.mpg"}},
+        // The stored path read as a file of its own names a file outside the root.
+        {"an import path that is also a path outside", root, outside, {root + outside}},
+        {"no contents root", "", outside, {}},
+    };
+    for (const Case& c : cases) {
+        write(root + "/part.mpg");
+        write(outside);
+        action_.m_root = c.root;
+        const size_t before = action_.Deleted().size();
+        ASSERT_EQ(0, Register(c.what, c.importPath)) << c.what;
+        EXPECT_EQ(0, factory_->Server()->CleanUp()) << c.what;
+        const std::vector<std::string> all = action_.Deleted();
+        EXPECT_EQ(c.deleted, std::vector<std::string>(all.begin() + before, all.end())) << c.what;
+        for (const std::string& file : c.deleted) {
+            EXPECT_NE(0, access(file.c_str(), F_OK)) << c.what;
+        }
+        EXPECT_EQ(0, access(outside.c_str(), F_OK)) << c.what << ": the file outside is never touched";
+        EXPECT_TRUE(db_.Uploads().empty()) << c.what; // the object goes in every case
+    }
+    action_.m_root = "/tmp";
+    unlink((root + "/part.mpg").c_str());
+    unlink(outside.c_str());
+    rmdir(rootTemplate);
+    rmdir(outsideTemplate);
 }
 
 TEST(MediatorFactoryTest, FailedInitializeAndFinalizeTwiceFreeOnce)

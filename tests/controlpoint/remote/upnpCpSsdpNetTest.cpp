@@ -7,8 +7,10 @@
 #include <string.h>
 #include <strings.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "PirlRoutePeer.h"
 #include "RemoteNetSupport.h"
@@ -21,7 +23,9 @@
 #include "UpnpCpSsdpInfo.h"
 #include "UpnpCpStatus.h"
 #include "UpnpGenericCP.h"
+#include "upnpCpAttachedCP.h"
 #include "upnpCpSsdp.h"
+#include "upnpCpStateManager.h"
 
 using namespace remotetest;
 
@@ -212,6 +216,119 @@ TEST_F(ViewNet, ResponseHeadersKeptByTheFilter)
     EXPECT_EQ(nullptr, action.GetResponseHeader("Y-Other"));
     EXPECT_EQ(nullptr, action.GetResponseHeader(nullptr));
     EXPECT_EQ(nullptr, action.GetChallenge());
+}
+
+// Runs a step of the test where the tree of a fetched description is built.
+class HookedFactory : public UpnpCpDeviceFactory
+{
+  public:
+    HookedFactory(UpnpGenericCP* cp, std::function<void()> hook) : UpnpCpDeviceFactory(cp), m_hook(hook) {}
+    UpnpCpGenericDevice* CreateDevice(upnpCpDeviceInfo* info, int index) const override
+    {
+        m_hook();
+        return UpnpCpDeviceFactory::CreateDevice(info, index);
+    }
+    using UpnpCpDeviceFactory::CreateDevice;
+
+  private:
+    std::function<void()> m_hook;
+};
+
+// Opens the latch when SSDP goes down: the state manager's SSDP lock is held from then on
+// until the stop has finished.
+class DownWatcher : public upnpCpAttachedCP
+{
+  public:
+    int HandleNotifyStateChange(int state) override
+    {
+        if (state == STATE_DOWN) {
+            m_down.Open();
+        }
+        return 0;
+    }
+    int HandleNotifyAdvertisement(UpnpCpSsdpInfo*, void*) override { return 0; }
+    PirlLatch m_down;
+};
+
+TEST_F(ViewNet, DisablingInterfacesWhileATreeIsBuiltDoesNotDeadlock)
+{
+    // Building the services reads the X-AV values under the state manager's SSDP lock, and
+    // stopping SSDP takes the pool lock under it: the build must not hold the pool lock.
+    m_peer.Set("/d.xml", PirlRoutePeer::Ok(ThreeDevices("uuid:dl")));
+    AddRecord("uuid:dl", m_peer.Url("/d.xml"));
+    upnpCpStateManager* manager = m_cp->GetStateManager();
+    ASSERT_NE(nullptr, manager);
+    DownWatcher watcher;
+    int count = 0;
+    ASSERT_EQ(0, manager->Attach(&watcher, &count));
+    int disabled = -1;
+    std::thread disabler;
+    HookedFactory factory(m_cp.get(), [&] {
+        disabler = std::thread([&] { disabled = UpnpGenericCP::DisableAll(nullptr); });
+        ASSERT_TRUE(watcher.m_down.Wait(10000));
+    });
+    std::unique_ptr<UpnpCpGenericDevice> device;
+    int error = -1;
+    PirlRunWithin(10000, "device build during DisableAll", [&] {
+        upnpCpSsdp view("daemon");
+        device.reset(view.CreateDevice("uuid:dl", &factory, nullptr, 1, false, &error));
+        disabler.join();
+    });
+    manager->Detach(&watcher, &count);
+    EXPECT_EQ(0, disabled);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(0, error);
+    EXPECT_STREQ("uuid:dl", device->m_UDN);
+    ASSERT_GT(device->GetNumOfServices(), 0);
+    EXPECT_TRUE(device->GetService(0)->IsInitialized());
+    EXPECT_EQ(upnpCpDiscovery::KNOWN, StatusOf("uuid:dl"));
+}
+
+TEST_F(ViewNet, AByebyeDuringTheBuildIsKept)
+{
+    // The record changes while the tree is built: it is not marked known over the change.
+    struct Case {
+        upnpCpDiscovery::deviceStatus before;
+        upnpCpDiscovery::deviceStatus during;
+    };
+    const Case cases[] = {
+        {upnpCpDiscovery::KNOWN, upnpCpDiscovery::GONE},
+        {upnpCpDiscovery::NEW, upnpCpDiscovery::FREE},
+    };
+    m_peer.Set("/d.xml", PirlRoutePeer::Ok(ThreeDevices("uuid:bye")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        AddRecord("uuid:bye", m_peer.Url("/d.xml"));
+        SetStatus("uuid:bye", c.before);
+        HookedFactory factory(m_cp.get(), [&] {
+            int slot = 0;
+            m_pool->Lock();
+            if (m_pool->Find_NoLock("uuid:bye", &slot, nullptr)) {
+                if (c.during == upnpCpDiscovery::FREE) {
+                    upnpCpDiscovery freed;
+                    m_pool->Set_NoLock(slot, &freed);
+                } else {
+                    m_pool->SetStatus_NoLock(slot, c.during);
+                }
+            }
+            m_pool->Unlock();
+        });
+        std::unique_ptr<UpnpCpGenericDevice> device;
+        int error = -1;
+        PirlRunWithin(15000, "device build", [&] {
+            upnpCpSsdp view("daemon");
+            device.reset(view.CreateDevice("uuid:bye", &factory, nullptr, 1, false, &error));
+        });
+        EXPECT_NE(nullptr, device);
+        EXPECT_EQ(c.during, StatusOf("uuid:bye"));
+        // Leaves the pool empty for the next case.
+        m_pool->Lock();
+        for (int i = 0; i < upnpCpDiscoveryPool::POOL_SIZE; ++i) {
+            upnpCpDiscovery freed;
+            m_pool->Set_NoLock(i, &freed);
+        }
+        m_pool->Unlock();
+    }
 }
 
 } // namespace
