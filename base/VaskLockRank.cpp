@@ -10,6 +10,7 @@ const char* vaskLockRankName(VaskLockRank rank)
 {
     static const char* const names[VASK_LOCK_RANK_COUNT] = {
         "none",
+        "dms-lifetime",
         "bridge-lifetime",
         "bridge-interface",
         "bridge-holder",

@@ -9,6 +9,9 @@
 // lower ones are held. Unranked mutexes are never checked.
 enum VaskLockRank {
     VASK_LOCK_RANK_NONE = 0,
+    // The media-server natives' lifetime lock, below everything they reach: the server's own
+    // locks, the access-control table and the device events.
+    VASK_LOCK_RANK_DMS_LIFETIME, // the media-server natives' lifetime lock (shared or exclusive)
     // The control-point bridge's, taken before any of the control point's: enabling an
     // interface reaches the control point, and the holder is taken before the device list.
     VASK_LOCK_RANK_BRIDGE_LIFETIME,          // the bridge's lifetime lock (shared or exclusive)

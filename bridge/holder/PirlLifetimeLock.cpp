@@ -5,13 +5,12 @@
 
 namespace
 {
-const char kName[] = "bridge-lifetime";
-
-void Acquire([[maybe_unused]] const void* lock)
+void Acquire([[maybe_unused]] const void* lock, [[maybe_unused]] VaskLockRank rank,
+             [[maybe_unused]] const char* name)
 {
 #if PIRL_LOCK_RANK
     // Checked before blocking, so that a second take aborts instead of deadlocking.
-    vaskLockRankAcquire(lock, VASK_LOCK_RANK_BRIDGE_LIFETIME, kName);
+    vaskLockRankAcquire(lock, rank, name);
 #endif
 }
 
@@ -25,13 +24,13 @@ void Release([[maybe_unused]] const void* lock)
 
 void PirlLifetimeLock::lock()
 {
-    Acquire(this);
+    Acquire(this, m_rank, m_name);
     m_mutex.lock();
 }
 
 bool PirlLifetimeLock::try_lock()
 {
-    Acquire(this);
+    Acquire(this, m_rank, m_name);
     if (m_mutex.try_lock()) {
         return true;
     }
@@ -47,13 +46,13 @@ void PirlLifetimeLock::unlock()
 
 void PirlLifetimeLock::lock_shared()
 {
-    Acquire(this);
+    Acquire(this, m_rank, m_name);
     m_mutex.lock_shared();
 }
 
 bool PirlLifetimeLock::try_lock_shared()
 {
-    Acquire(this);
+    Acquire(this, m_rank, m_name);
     if (m_mutex.try_lock_shared()) {
         return true;
     }

@@ -390,11 +390,11 @@ void OnMediaServerError(void* userData, int code)
     PIRL_JNI_DLOG(ANDROID_LOG_DEBUG, "Aborted.");
 }
 
-int dmsUpdateDmsStatus(JNIEnv* env, jobject context, jobject callback)
+int dmsUpdateDmsStatus(JNIEnv* env, jobject context, jobject callback, bool (*live)())
 {
     DeviceEvents& events = Events();
     events.statusSignal.Wait(StatusLive);
-    if (!events.callbackRegistered.load()) {
+    if (!events.callbackRegistered.load() || (live != nullptr && !live())) {
         return -1;
     }
     VaskMutexGuard guard(events.statusQueueMutex);
@@ -414,11 +414,11 @@ int dmsUpdateDmsStatus(JNIEnv* env, jobject context, jobject callback)
     }
 }
 
-int dmsAccessCheckSync(JNIEnv* env, jobject context, jobject callback)
+int dmsAccessCheckSync(JNIEnv* env, jobject context, jobject callback, bool (*live)())
 {
     DeviceEvents& events = Events();
     events.requestSignal.Wait(SyncLive);
-    if (!events.callbackRegistered.load()) {
+    if (!events.callbackRegistered.load() || (live != nullptr && !live())) {
         return -1;
     }
     pirlDeviceEvent* event = nullptr;

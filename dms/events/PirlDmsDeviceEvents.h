@@ -53,11 +53,13 @@ void OnMediaServerStarted(void* userData);
 void OnMediaServerStopped(void* userData);
 void OnMediaServerError(void* userData, int code);
 
-// The two pumps (Java threads; context is passed to every Java call unchanged).
+// The two pumps (Java threads; context is passed to every Java call unchanged). They wait
+// holding no lock of the caller's; a given live check runs after every wake-up, and -1 follows
+// when it fails (the server went or is being built or torn down meanwhile).
 // The status pump delivers every queued event under the status-queue mutex until a callback
 // returns non-zero: 0 after a full drain, that value, or -1.
-int dmsUpdateDmsStatus(JNIEnv* env, jobject context, jobject callback);
+int dmsUpdateDmsStatus(JNIEnv* env, jobject context, jobject callback, bool (*live)() = nullptr);
 // One access check answered by accessCheckByJavaSyncMethod: its verdict, or -1.
-int dmsAccessCheckSync(JNIEnv* env, jobject context, jobject callback);
+int dmsAccessCheckSync(JNIEnv* env, jobject context, jobject callback, bool (*live)() = nullptr);
 
 #endif

@@ -40,10 +40,10 @@ const char kSkipMacKey[] = "PirlDmsSkipGettingMacAddress";
 const size_t kSkipMacKeyLength = 28;
 const unsigned int kNwIfTextSize = 256;
 
-// The access control, or null with the error line every client native writes.
-PirlNacImpl* AccessControl()
+// The access control while the use lasts, or null with the error line every client native writes.
+PirlNacImpl* AccessControl(const PirlDmsServerUse& use)
 {
-    PirlNetworkAccessControl* control = PirlDmsState().accessControl;
+    PirlNetworkAccessControl* control = use.Held() ? PirlDmsState().accessControl : nullptr;
     PirlNacImpl* nac = control != nullptr ? control->getNacInstance() : nullptr;
     if (nac == nullptr) {
         PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "s_pNetworkAccessControl == NULL");
@@ -130,7 +130,8 @@ jstring JavaText(JNIEnv* env, char* copy)
 
 DMS_NATIVE(jint, dlnadmsGetRegMode)(JNIEnv*, jclass)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -139,7 +140,8 @@ DMS_NATIVE(jint, dlnadmsGetRegMode)(JNIEnv*, jclass)
 
 DMS_NATIVE(jint, dlnadmsSetRegMode)(JNIEnv*, jclass, jint mode)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -148,7 +150,8 @@ DMS_NATIVE(jint, dlnadmsSetRegMode)(JNIEnv*, jclass, jint mode)
 
 DMS_NATIVE(jint, dlnadmsGetClientCount)(JNIEnv*, jclass, jint mode)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     int state = StateOfMode(mode);
     if (nac == nullptr || state < 0) {
         return 0;
@@ -159,7 +162,8 @@ DMS_NATIVE(jint, dlnadmsGetClientCount)(JNIEnv*, jclass, jint mode)
 
 DMS_NATIVE(jobject, dlnadmsGetClientInfo)(JNIEnv* env, jclass, jint mode, jint index)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     int state = StateOfMode(mode);
     if (nac == nullptr || state < 0 || index < 0) {
         return nullptr;
@@ -177,7 +181,8 @@ DMS_NATIVE(jobject, dlnadmsGetClientInfo)(JNIEnv* env, jclass, jint mode, jint i
 
 DMS_NATIVE(jint, dlnadmsAddClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -196,7 +201,8 @@ DMS_NATIVE(jint, dlnadmsAddClient)(JNIEnv* env, jclass, jobject object)
 
 DMS_NATIVE(jint, dlnadmsRemoveClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -210,7 +216,8 @@ DMS_NATIVE(jint, dlnadmsRemoveClient)(JNIEnv* env, jclass, jobject object)
 
 DMS_NATIVE(jint, dlnadmsUpdateClient)(JNIEnv* env, jclass, jobject object)
 {
-    PirlNacImpl* nac = AccessControl();
+    PirlDmsServerUse use;
+    PirlNacImpl* nac = AccessControl(use);
     if (nac == nullptr) {
         return -1;
     }
@@ -248,7 +255,8 @@ DMS_NATIVE(jint, dlnadmsSetProperty)(JNIEnv* env, jclass, jstring key, jstring v
     if (strncmp(k.get(), kSkipMacKey, kSkipMacKeyLength) != 0) {
         return -1;
     }
-    PirlNetworkAccessControl* control = PirlDmsState().accessControl;
+    PirlDmsServerUse use;
+    PirlNetworkAccessControl* control = use.Held() ? PirlDmsState().accessControl : nullptr;
     if (control != nullptr && control->getNacInstance() != nullptr) {
         control->getNacInstance()->SetSkipGettingMacAddress(strncasecmp(v.get(), "true", 4) == 0);
     }
@@ -449,9 +457,12 @@ DMS_NATIVE(jint, dlnadmsSetCDSObject)(JNIEnv* env, jclass, jobjectArray records)
             break;
         }
     }
-    MsDBManagerImpl* database = PirlDmsState().database;
-    if (database != nullptr) {
-        (void)database->SetCDSObject(values);
+    {
+        PirlDmsServerUse use;
+        MsDBManagerImpl* database = use.Held() ? PirlDmsState().database : nullptr;
+        if (database != nullptr) {
+            (void)database->SetCDSObject(values);
+        }
     }
     for (_PirlContentValues* pair : values) {
         delete pair;
@@ -461,7 +472,8 @@ DMS_NATIVE(jint, dlnadmsSetCDSObject)(JNIEnv* env, jclass, jobjectArray records)
 
 DMS_NATIVE(jint, dlnadmsUpdateID)(JNIEnv*, jclass)
 {
-    MsDBManagerImpl* database = PirlDmsState().database;
+    PirlDmsServerUse use;
+    MsDBManagerImpl* database = use.Held() ? PirlDmsState().database : nullptr;
     if (database == nullptr || database->GetSystemUpdateID() == nullptr) {
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include "PirlDmsCallback.h"
 #include "PirlDmsDeviceEvents.h"
+#include "PirlDmsServerState.h"
 #include "PirlJniLog.h"
 
 extern "C" JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsUpdateDmsStatus(JNIEnv* env,
@@ -11,7 +12,9 @@ extern "C" JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsUpda
                                                                                             jobject context,
                                                                                             jobject callback)
 {
-    return dmsUpdateDmsStatus(env, context, callback);
+    // Waits outside the lifetime lock (a finalisation would wait for it for ever); the
+    // event queues guard themselves and are gone once the server is.
+    return dmsUpdateDmsStatus(env, context, callback, PirlDmsServerLive);
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsAccessCheckSync(JNIEnv* env,
@@ -19,7 +22,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsAcce
                                                                                             jobject context,
                                                                                             jobject callback)
 {
-    return dmsAccessCheckSync(env, context, callback);
+    return dmsAccessCheckSync(env, context, callback, PirlDmsServerLive);
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_com_tavo_pirl_dlna_DlnaDmsJni_dlnadmsGetStatus(JNIEnv*, jclass)

@@ -53,10 +53,11 @@ int SetUdnFormat(const char* format)
     return PirlDmsServerTexts::SetUdnFormat(cut);
 }
 
-// The control interface, or null with the warning of the natives that need a server.
-VaskImsInterface* Initialised()
+// The control interface while the use lasts, or null with the warning of the natives that need
+// a server.
+VaskImsInterface* Initialised(const PirlDmsServerUse& use)
 {
-    VaskImsInterface* ims = PirlDmsState().ims.load();
+    VaskImsInterface* ims = use.Held() ? PirlDmsState().ims.load() : nullptr;
     if (ims == nullptr) {
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "Not Initialized.");
     }
@@ -169,6 +170,8 @@ DMS_NATIVE(jint, dlnadmsInitialize)
 (JNIEnv* env, jclass, jstring pluginPath, jstring baseDir, jstring udnFormat)
 {
     PIRL_JNI_LOG(ANDROID_LOG_INFO, "Initializing native resources for DMS...");
+    // Exclusive for the whole build: no other native sees a half-built server.
+    std::unique_lock<PirlLifetimeLock> lifetime(PirlDmsLifetime());
     PirlDmsServerState& state = PirlDmsState();
     // A second initialisation would find the plug-in loaded: refused before anything of the
     // running server is touched.
@@ -370,6 +373,8 @@ DMS_NATIVE(jint, dlnadmsInitialize)
 DMS_NATIVE(jint, dlnadmsFinalize)(JNIEnv*, jclass)
 {
     PIRL_JNI_LOG(ANDROID_LOG_INFO, "Finalizing native resources for DMS...");
+    // Exclusive: waits for the natives using the parts freed below, and keeps new ones out.
+    std::unique_lock<PirlLifetimeLock> lifetime(PirlDmsLifetime());
     PirlDmsServerState& state = PirlDmsState();
     VaskImsInterface* ims = state.ims.exchange(nullptr);
     if (ims == nullptr) {
@@ -406,7 +411,8 @@ DMS_NATIVE(jint, dlnadmsFinalize)(JNIEnv*, jclass)
 
 DMS_NATIVE(jint, dlnadmsStart)(JNIEnv*, jclass)
 {
-    VaskImsInterface* ims = Initialised();
+    PirlDmsServerUse use;
+    VaskImsInterface* ims = Initialised(use);
     if (ims == nullptr) {
         return -1;
     }
@@ -416,7 +422,8 @@ DMS_NATIVE(jint, dlnadmsStart)(JNIEnv*, jclass)
 
 DMS_NATIVE(jint, dlnadmsStop)(JNIEnv*, jclass)
 {
-    VaskImsInterface* ims = Initialised();
+    PirlDmsServerUse use;
+    VaskImsInterface* ims = Initialised(use);
     if (ims == nullptr) {
         return -1;
     }
@@ -426,7 +433,8 @@ DMS_NATIVE(jint, dlnadmsStop)(JNIEnv*, jclass)
 
 DMS_NATIVE(jint, dlnadmsSetFN)(JNIEnv* env, jclass, jstring name)
 {
-    VaskImsInterface* ims = Initialised();
+    PirlDmsServerUse use;
+    VaskImsInterface* ims = Initialised(use);
     if (ims == nullptr) {
         return -1;
     }
@@ -446,7 +454,8 @@ DMS_NATIVE(jint, dlnadmsSetFN)(JNIEnv* env, jclass, jstring name)
 
 DMS_NATIVE(jint, dlnadmsSetUDN)(JNIEnv* env, jclass, jstring format)
 {
-    if (Initialised() == nullptr) {
+    PirlDmsServerUse use;
+    if (Initialised(use) == nullptr) {
         return -1;
     }
     JavaText text;
@@ -461,7 +470,8 @@ DMS_NATIVE(jint, dlnadmsSetUDN)(JNIEnv* env, jclass, jstring format)
 
 DMS_NATIVE(jint, dlnadmsSetNwIf)(JNIEnv* env, jclass, jstring names)
 {
-    VaskImsInterface* ims = Initialised();
+    PirlDmsServerUse use;
+    VaskImsInterface* ims = Initialised(use);
     if (ims == nullptr) {
         return -1;
     }

@@ -11,6 +11,18 @@ PirlDmsServerState& PirlDmsState()
     return *state;
 }
 
+PirlLifetimeLock& PirlDmsLifetime()
+{
+    static PirlLifetimeLock* lock = new PirlLifetimeLock(VASK_LOCK_RANK_DMS_LIFETIME, "dms-lifetime");
+    return *lock;
+}
+
+bool PirlDmsServerLive()
+{
+    PirlDmsServerUse use;
+    return use.Held() && PirlDmsState().ims.load() != nullptr;
+}
+
 VaskCsvString* PirlDmsCopyInterfaces()
 {
     PirlDmsServerState& state = PirlDmsState();

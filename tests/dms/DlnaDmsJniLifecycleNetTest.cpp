@@ -50,6 +50,7 @@ DMS(jint, dlnadmsAddPirlDmsDeviceSpec, jobject);
 DMS(jint, dlnadmsRemovePirlDmsDeviceSpec);
 DMS(jint, dlnadmsSetXAvServerInfo, jstring, jstring, jstring, jstring, jstring);
 DMS(jint, dlnadmsSetProperty, jstring, jstring);
+DMS(jint, dlnadmsUpdateID);
 #define CALL(name, ...) Java_com_tavo_pirl_dlna_DlnaDmsJni_##name(env, nullptr, ##__VA_ARGS__)
 
 namespace
@@ -702,6 +703,71 @@ TEST_F(DlnaDmsJniLifecycleNetTest, RepeatedCycles)
         StopPumps();
         ASSERT_EQ(CALL(dlnadmsFinalize), 0);
     }
+}
+
+// Java threads use the access control, the client lists, the database and both pumps while the
+// main thread builds, runs and tears the server down again and again, as a careless app may: no
+// native touches a freed part (the address sanitizer build says), each answers a defined value,
+// and every thread ends.
+TEST_F(DlnaDmsJniLifecycleNetTest, NativesRacingInitialiseAndFinalize)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPumps());
+    JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
+    std::atomic<bool> racing{true};
+    std::atomic<int> calls{0}, undefined{0};
+    std::vector<std::thread> users;
+    for (int u = 0; u < 3; ++u) {
+        users.emplace_back([&, u] {
+            JNIEnv* own = nullptr;
+            if (vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr) != JNI_OK) {
+                ++undefined;
+                return;
+            }
+#define OWN(name, ...) Java_com_tavo_pirl_dlna_DlnaDmsJni_##name(own, nullptr, ##__VA_ARGS__)
+            jstring key = own->NewStringUTF("PirlDmsSkipGettingMacAddress");
+            jstring value = own->NewStringUTF("false");
+            while (racing.load()) {
+                int mode = OWN(dlnadmsGetRegMode);
+                int set = OWN(dlnadmsSetRegMode, u == 0 ? 1 : 0);
+                int count = OWN(dlnadmsGetClientCount, 100);
+                jobject listed = OWN(dlnadmsGetClientInfo, 100, 0);
+                if (listed != nullptr) {
+                    (void)OWN(dlnadmsUpdateClient, listed);
+                    own->DeleteLocalRef(listed);
+                }
+                int property = OWN(dlnadmsSetProperty, key, value);
+                int id = OWN(dlnadmsUpdateID);
+                if (mode < -1 || mode > 1 || (set != 0 && set != -1) || count < 0 || property != 0 ||
+                    (id != 0 && id != -3)) {
+                    ++undefined;
+                }
+                ++calls;
+            }
+            own->DeleteLocalRef(key);
+            own->DeleteLocalRef(value);
+            EXPECT_FALSE(own->ExceptionCheck());
+#undef OWN
+            vm->DetachCurrentThread();
+        });
+    }
+    const int64_t start = PirlNowMs();
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Initialize(), 0);
+        EXPECT_EQ(CALL(dlnadmsStart), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle * 40));
+        EXPECT_EQ(CALL(dlnadmsStop), 0);
+        ASSERT_EQ(CALL(dlnadmsFinalize), 0);
+    }
+    racing.store(false);
+    for (std::thread& t : users) {
+        t.join();
+    }
+    StopPumps();
+    EXPECT_LT(PirlNowMs() - start, 60000);
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_EQ(undefined.load(), 0);
+    EXPECT_EQ(CALL(dlnadmsGetRegMode), -1);
 }
 
 } // namespace
