@@ -239,7 +239,7 @@ DMS_NATIVE(jint, dlnadmsInitialize)
     if (filled != VASK_OK) {
         return PIRL_ERR_NOMEM;
     }
-    // Texts that Java set before the initialisation win over the specification's.
+    // Texts that Java set before the initialisation win over the device specification's.
     if (avEmpty) {
         const PometDeviceInformation* xav = spec.GetPometInfo();
         if (PirlDmsServerTexts::SetServerInfo(xav->av, xav->hn, xav->cn, xav->mn, xav->mv) != VASK_OK) {
@@ -355,7 +355,7 @@ DMS_NATIVE(jint, dlnadmsInitialize)
     }
 
     // The launcher starts only once it has a friendly name: the one known now (the app's or the
-    // specification's default) is handed over, so dlnadmsSetNwIf and dlnadmsStart suffice.
+    // device specification's default) is handed over, so dlnadmsSetNwIf and dlnadmsStart suffice.
     std::unique_ptr<char[]> friendlyName(PirlDmsServerTexts::CopyFriendlyName());
     if (friendlyName) {
         (void)built.ims->SetFriendlyName(friendlyName.get());

@@ -401,7 +401,7 @@ TEST_F(DlnaDmsJniLifecycleNetTest, RefusalsBeforeAndDuringInitialisation)
     EXPECT_STREQ(chars, ("uuid:4c69-02000000" + std::string("0301")).c_str()); // the veth's MAC
     env->ReleaseStringUTFChars(udn, chars);
     env->DeleteLocalRef(udn);
-    // Automatic registration is off until the app turns it on, whatever the specification says.
+    // Automatic registration is off until the app turns it on, whatever the device specification says.
     EXPECT_EQ(CALL(dlnadmsGetRegMode), 1);
     EXPECT_EQ(CALL(dlnadmsFinalize), 0);
     EXPECT_EQ(CALL(dlnadmsGetStatus), 1);
