@@ -212,6 +212,8 @@ TEST_F(SsdpDeviceNet, OneShotAdvertisementsRunOnTheTimerAndAreCancelledByStop)
         5000));
     EXPECT_EQ(std::vector<int>{0}, done.results);
     EXPECT_EQ(&extra, done.headers);
+    // The callback follows the last send; the recorder's thread may still be reading it.
+    EXPECT_TRUE(wire.WaitFor("X-Extra: 1", 16, 5000));
     EXPECT_EQ(16u, wire.Matching("X-Extra: 1").size());
     EXPECT_EQ(16u, wire.Matching("ssdp:byebye\r\n").size() - 16u); // the first run's two sets, and these
 
