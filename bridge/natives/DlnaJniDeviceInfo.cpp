@@ -65,18 +65,25 @@ class DeviceFrame
             !CopyUdn(env, udn, m_udn)) {
             return;
         }
-        m_guard.emplace(*GetDeviceListMutex());
+        m_deviceList = GetDeviceListMutex();
+        m_deviceList->Lock();
+    }
+    ~DeviceFrame()
+    {
+        if (m_deviceList != nullptr) {
+            m_deviceList->Unlock();
+        }
     }
     DeviceFrame(const DeviceFrame&) = delete;
     DeviceFrame& operator=(const DeviceFrame&) = delete;
 
-    bool Ok() const { return m_guard.has_value(); }
+    bool Ok() const { return m_deviceList != nullptr; }
     const char* Udn() const { return m_udn.get(); }
 
   private:
     std::shared_lock<PirlLifetimeLock> m_lifetime;
     CText m_udn;
-    std::optional<VaskMutexGuard> m_guard;
+    VaskMutex* m_deviceList = nullptr; // held from the constructor to the destructor
 };
 
 // The device tree of a listed device; the caller holds the device-list mutex.
