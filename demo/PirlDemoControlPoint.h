@@ -159,12 +159,14 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
     PrintingListener listener;
     std::vector<std::unique_ptr<CclGenaSubscription>> subs;
     std::vector<std::string> printed;
+    // Switches still to subscribe to: a device's own byebye can take its tree away for a
+    // moment just after it was listed, and the subscription is then made when it is back.
+    std::vector<std::string> switches;
     {
         CclGenaSubscriptionManager manager(*cp, timer, gena, 10);
         generic->Start();
         for (int tenth = 0; tenth < seconds * 10; ++tenth) {
             PplThreadSleep(100);
-            std::vector<std::string> switches;
             {
                 VaskMutexGuard guard(cp->GetDeviceListMutex());
                 for (int i = 0; i < list.Size(); ++i) {
@@ -200,8 +202,8 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
                     fflush(stdout);
                 }
             }
-            for (const std::string& udn : switches) {
-                CclGenaSubscriptionBuilder builder(udn.c_str(), "urn:schemas-upnp-org:service:SwitchPower", 1,
+            for (auto it = switches.begin(); it != switches.end();) {
+                CclGenaSubscriptionBuilder builder(it->c_str(), "urn:schemas-upnp-org:service:SwitchPower", 1,
                                                    "/GENA/CALLBACK/PATH");
                 std::unique_ptr<CclGenaSubscription> sub(builder.CreateGenaSubscription(*cp));
                 if (sub) {
@@ -209,6 +211,9 @@ inline int RunControlPoint(int seconds, const std::vector<std::string>& interfac
                     if (manager.AddGenaSubscription(sub.get()) == 0) {
                         subs.push_back(std::move(sub));
                     }
+                    it = switches.erase(it);
+                } else {
+                    ++it;
                 }
             }
         }

@@ -172,18 +172,27 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
         ASSERT_TRUE(PirlWaitUntil(
             [&] { return stack.State(udn) == CCL_DEVICE_STATE_ACTIVE && stack.HasTree(udn); }, 30000));
 
+        // A starting device sends its byebyes and alives a little after it starts: a search
+        // answer can make it active before them, so the record may briefly be deactivated
+        // (no tree) again. What needs the tree waits for it.
+
         // An action under the device-list mutex, as the application calls them.
-        {
-            VaskMutexGuard guard(stack.m_cp->GetDeviceListMutex());
-            CclDevice* record = stack.m_list.GetDevice(udn.c_str());
-            ASSERT_NE(nullptr, record);
-            EXPECT_STREQ("pirl demo switch", record->GetFriendlyName());
-            UpnpCpService* service = record->GetRemoteDevice()->GetService(kSwitchPower, 1);
-            ASSERT_NE(nullptr, service);
-            GetStatus action(service);
-            EXPECT_EQ(0, action.Execute());
-            EXPECT_EQ("0", action.status);
-        }
+        ASSERT_TRUE(PirlWaitUntil(
+            [&] {
+                VaskMutexGuard guard(stack.m_cp->GetDeviceListMutex());
+                CclDevice* record = stack.m_list.GetDevice(udn.c_str());
+                UpnpCpGenericDevice* tree = record != nullptr ? record->GetRemoteDevice() : nullptr;
+                UpnpCpService* service = tree != nullptr ? tree->GetService(kSwitchPower, 1) : nullptr;
+                if (service == nullptr) {
+                    return false;
+                }
+                EXPECT_STREQ("pirl demo switch", record->GetFriendlyName());
+                GetStatus action(service);
+                EXPECT_EQ(0, action.Execute());
+                EXPECT_EQ("0", action.status);
+                return true;
+            },
+            30000));
 
         VaskThreadFactoryImpl threads(-1, -1);
         VaskTimerImpl timer(threads, 8, false);
@@ -195,8 +204,13 @@ TEST(CclEndToEndNetTest, DiscoverCallSubscribeAndFollowTheDevice)
         {
             CclGenaSubscriptionManager manager(*stack.m_cp, timer, executor, 10);
             CclGenaSubscriptionBuilder builder(udn.c_str(), kSwitchPower, 1, "/GENA/CALLBACK/PATH");
-            std::unique_ptr<CclGenaSubscription> sub(builder.CreateGenaSubscription(*stack.m_cp));
-            ASSERT_NE(nullptr, sub);
+            std::unique_ptr<CclGenaSubscription> sub;
+            ASSERT_TRUE(PirlWaitUntil(
+                [&] {
+                    sub.reset(builder.CreateGenaSubscription(*stack.m_cp));
+                    return sub != nullptr;
+                },
+                30000));
             sub->SetGenaEventListener(&listener);
             ASSERT_EQ(0, manager.AddGenaSubscription(sub.get()));
             EXPECT_TRUE(PirlWaitUntil([&] { return hasEvent(listener, " SEQ 0 Status=0"); }, 30000));
