@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -1377,6 +1378,50 @@ TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
         }
         return "";
     };
+    // Then its rendering control: volume and mute, set and read back.
+    auto control = [&]() -> std::string {
+        const jstring master = Str("Master");
+        if (Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, master) < 0) {
+            return "GetVolume failed";
+        }
+        auto setMute = [&](jboolean mute) {
+            return Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, master, mute);
+        };
+        auto getMute = [&] {
+            return Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, master);
+        };
+        struct Step {
+            const char* name;
+            std::function<int()> call;
+            int want;
+            int margin;
+        };
+        const Step steps[] = {
+            {"SetVolume 30",
+             [&] {
+                 return Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolume(env, nullptr, udn, 0, master,
+                                                                              30);
+             },
+             0, 0},
+            {"GetVolume after SetVolume 30",
+             [&] {
+                 return Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, master);
+             },
+             30, 1},
+            {"SetMute on", [&] { return setMute(JNI_TRUE); }, 0, 0},
+            {"GetMute after SetMute on", getMute, 1, 0},
+            {"SetMute off", [&] { return setMute(JNI_FALSE); }, 0, 0},
+            {"GetMute after SetMute off", getMute, 0, 0},
+        };
+        for (const Step& step : steps) {
+            const int got = step.call();
+            if (std::abs(got - step.want) > step.margin) {
+                return std::string(step.name) + ": " + std::to_string(got) + ", not " +
+                       std::to_string(step.want);
+            }
+        }
+        return "";
+    };
     // gmediarender 0.1 updates its LastChange from its player thread and its SOAP threads without
     // a common lock, and now and then aborts on its own assertion under load. Only that crash
     // earns a fresh renderer and another pass; a renderer that is still running and fails, or
@@ -1386,6 +1431,9 @@ TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
         ASSERT_TRUE(g_gmr->Running()) << why();
         ASSERT_TRUE(WaitListed(udnText.c_str())) << "gmediarender was never listed" << why();
         failed = transport();
+        if (failed.empty()) {
+            failed = control();
+        }
         if (failed.empty() || !g_gmr->CrashedOnItsAssertion()) {
             break;
         }
@@ -1397,25 +1445,6 @@ TEST_F(DlnaDmcJniNetTest, IndependentRenderer)
     }
     ASSERT_EQ(failed, "") << why();
 
-    EXPECT_GE(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master")), 0)
-        << why();
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetVolume(env, nullptr, udn, 0, Str("Master"), 30),
-              0)
-        << why();
-    const int volume =
-        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetVolume(env, nullptr, udn, 0, Str("Master"));
-    EXPECT_NEAR(volume, 30, 1) << why();
-    EXPECT_EQ(
-        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_TRUE), 0)
-        << why();
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 1)
-        << why();
-    EXPECT_EQ(
-        Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcSetMute(env, nullptr, udn, 0, Str("Master"), JNI_FALSE),
-        0)
-        << why();
-    EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcRcGetMute(env, nullptr, udn, 0, Str("Master")), 0)
-        << why();
     jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetDmrProtocolInfo(env, nullptr, udn);
     ASSERT_NE(info, nullptr) << why();
     std::vector<std::string> sinks = ArrayField(info, "mSink");
