@@ -29,6 +29,7 @@
 #include "PirlJniLoad.h"
 #include "PirlRoutePeer.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "VaskStatus.h"
@@ -415,11 +416,7 @@ class DlnaDmcJniNetTest : public ::testing::Test
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
         ASSERT_NE(g_renderer, nullptr) << "the scripted renderer did not start";
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->PushLocalFrame(512), 0);
@@ -1467,15 +1464,7 @@ TEST_F(DlnaDmcJniNetTest, StalledRendererHoldsTheDeviceListUntilTheTimeOut)
     std::atomic<int> exists{-1};
     const int64_t start = PirlNowMs();
     std::thread other, stopper;
-    auto attached = [](std::function<void(JNIEnv*)> fn) {
-        return std::thread([fn] {
-            JNIEnv* e = nullptr;
-            ASSERT_EQ(gVM->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr), JNI_OK);
-            fn(e);
-            gVM->DetachCurrentThread();
-        });
-    };
-    std::thread caller = attached([&](JNIEnv* e) {
+    std::thread caller = PirlJavaThread([&](JNIEnv* e) {
         jstring udn = e->NewStringUTF(kUdn);
         jobject info = Java_com_tavo_pirl_dlna_DlnaDmcJni_dlnadmcGetTransportInfo(e, nullptr, udn, 0);
         EXPECT_EQ(info, nullptr);
@@ -1484,7 +1473,7 @@ TEST_F(DlnaDmcJniNetTest, StalledRendererHoldsTheDeviceListUntilTheTimeOut)
         e->DeleteLocalRef(udn);
     });
     ASSERT_TRUE(PirlWaitUntil([&] { return !g_renderer->Requests().empty(); }, 10000, 20));
-    other = attached([&](JNIEnv* e) {
+    other = PirlJavaThread([&](JNIEnv* e) {
         jstring udn = e->NewStringUTF(kUdn);
         exists = Java_com_tavo_pirl_dlna_DlnaJni_dlnaIsExistServer(e, nullptr, udn);
         otherEnd = PirlNowMs();

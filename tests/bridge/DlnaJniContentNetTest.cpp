@@ -37,6 +37,7 @@
 #include "PirlJniLoad.h"
 #include "PirlRoutePeer.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "PplString.h"
@@ -566,11 +567,7 @@ class DlnaJniContentNetTest : public ::testing::Test
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->PushLocalFrame(512), 0);

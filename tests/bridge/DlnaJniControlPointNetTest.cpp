@@ -28,6 +28,7 @@
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 
@@ -135,28 +136,13 @@ class PeerEnvironment : public ::testing::Environment
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
-// A thread of its own attached to the VM for the length of fn.
-std::thread JavaThread(std::function<void(JNIEnv*)> fn)
-{
-    return std::thread([fn] {
-        JNIEnv* env = nullptr;
-        ASSERT_EQ(gVM->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-        fn(env);
-        gVM->DetachCurrentThread();
-    });
-}
-
 class DlnaJniControlPointNetTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->PushLocalFrame(256), 0);
@@ -304,13 +290,13 @@ TEST_F(DlnaJniControlPointNetTest, StopReleasesEveryPumpThreadAndStartFeedsThemA
     std::atomic<int> returned{0};
     std::vector<std::thread> pumps;
     for (int i = 0; i < 3; ++i) {
-        pumps.push_back(JavaThread([&](JNIEnv* e) {
+        pumps.push_back(PirlJavaThread([&](JNIEnv* e) {
             jobject cb = New(e, kCallbackClass);
             EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(e, nullptr, cb), -1);
             returned.fetch_add(1);
             EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(e, nullptr, cb), 0);
         }));
-        pumps.push_back(JavaThread([&](JNIEnv* e) {
+        pumps.push_back(PirlJavaThread([&](JNIEnv* e) {
             jobject ob = New(e, kObserverClass);
             EXPECT_EQ(Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(e, nullptr, ob), -1);
             returned.fetch_add(1);
@@ -329,7 +315,7 @@ TEST_F(DlnaJniControlPointNetTest, StopReleasesEveryPumpThreadAndStartFeedsThemA
     std::atomic<int> snapshots{0};
     std::vector<std::thread> loops;
     for (int i = 0; i < 2; ++i) {
-        loops.push_back(JavaThread([&](JNIEnv* e) {
+        loops.push_back(PirlJavaThread([&](JNIEnv* e) {
             jobject cb = New(e, kCallbackClass);
             for (int round = 0; round < 2000; ++round) {
                 int r = Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(e, nullptr, cb);
@@ -355,20 +341,20 @@ TEST_F(DlnaJniControlPointNetTest, StopRacingTheOtherNatives)
 {
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
-    threads.push_back(JavaThread([&](JNIEnv* e) {
+    threads.push_back(PirlJavaThread([&](JNIEnv* e) {
         jobject cb = New(e, kCallbackClass);
         while (!done.load()) {
             Java_com_tavo_pirl_dlna_DlnaJni_dlnaUpdateDeviceList(e, nullptr, cb);
             e->ExceptionClear();
         }
     }));
-    threads.push_back(JavaThread([&](JNIEnv* e) {
+    threads.push_back(PirlJavaThread([&](JNIEnv* e) {
         jobject ob = New(e, kObserverClass);
         while (!done.load()) {
             Java_com_tavo_pirl_dlna_DlnaJni_dlnaNotifyGenaEvents(e, nullptr, ob);
         }
     }));
-    threads.push_back(JavaThread([&](JNIEnv* e) {
+    threads.push_back(PirlJavaThread([&](JNIEnv* e) {
         jobject cb = New(e, kCallbackClass);
         while (!done.load()) {
             e->PushLocalFrame(16);

@@ -30,6 +30,7 @@
 #include "PirlJniLoad.h"
 #include "PirlTestHostProcess.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "PirlWireDevice.h"
@@ -163,11 +164,7 @@ class DlnaJniWireNetTest : public ::testing::Test
         ASSERT_NE(g_peers[1], nullptr);
         ASSERT_NE(g_peers[2], nullptr);
         ASSERT_NE(g_peers[3], nullptr);
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->PushLocalFrame(256), 0);

@@ -21,6 +21,7 @@
 #include "PirlRecordingDeviceSpec.h"
 #include "PirlTestCdsActions.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlVethPeer.h"
 #include "ServiceFactoryImpl.h"
 #include "UpnpCdsResult.h"
@@ -66,11 +67,7 @@ class CdsActionsNetTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     }
     void SetUp() override
     {

@@ -18,6 +18,7 @@
 #include "PirlFakeClock.h"
 #include "PirlJniLoad.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "UpnpCdsResult.h"
 #include "VaskImsStatus.h"
 #include "VaskStatus.h"
@@ -219,11 +220,7 @@ class PirlCdsCreateObjectJavaTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     }
     void SetUp() override
     {

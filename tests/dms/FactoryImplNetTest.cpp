@@ -28,6 +28,7 @@
 #include "PirlJniUtil.h"
 #include "PirlTestCdsActions.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "UpnpCdsResult.h"
@@ -63,11 +64,7 @@ class FactoryImplNetTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         ASSERT_TRUE(PirlRegisterContentHandlerNatives(PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH)));
     }
     void SetUp() override

@@ -19,6 +19,7 @@
 #include "PirlDmsSearchCallback.h"
 #include "PirlJniLoad.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 
 using namespace pirldms;
 
@@ -35,11 +36,7 @@ class MsDBManagerImplJvmTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     }
     void SetUp() override
     {

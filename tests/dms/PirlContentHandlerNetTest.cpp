@@ -28,6 +28,7 @@
 #include "PirlJniLoad.h"
 #include "PirlScriptedMsDb.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 #include "PirlTestMediator.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -60,11 +61,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
         ASSERT_TRUE(PirlRegisterContentHandlerNatives(PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH)));
     }
 

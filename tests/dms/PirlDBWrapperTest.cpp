@@ -20,6 +20,7 @@
 #include "PirlDmsSearchCallback.h"
 #include "PirlJniLoad.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 
 namespace
 {
@@ -32,11 +33,7 @@ class PirlDBWrapperTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     }
     void SetUp() override
     {

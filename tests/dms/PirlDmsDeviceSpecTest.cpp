@@ -13,6 +13,7 @@
 #include "PirlJniLoad.h"
 #include "PirlJniUtil.h"
 #include "PirlTestJvm.h"
+#include "PirlTestJvmLoaded.h"
 
 namespace
 {
@@ -22,11 +23,7 @@ class PirlDmsDeviceSpecTest : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        JavaVM* vm = PirlTestJvm::Vm(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(vm, nullptr);
-        if (gVM == nullptr) {
-            ASSERT_EQ(JNI_OnLoad(vm, nullptr), JNI_VERSION_1_2);
-        }
+        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
     }
     void SetUp() override
     {
