@@ -67,14 +67,7 @@ class PirlSqlite3Test : public ::testing::Test
         jobjectArray array = static_cast<jobjectArray>(
             env->CallObjectMethod(db, env->GetMethodID(cls, "callList", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
-        std::vector<std::string> calls;
-        for (jsize i = 0; i < env->GetArrayLength(array); ++i) {
-            jstring s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
-            const char* chars = env->GetStringUTFChars(s, nullptr);
-            calls.emplace_back(chars);
-            env->ReleaseStringUTFChars(s, chars);
-            env->DeleteLocalRef(s);
-        }
+        std::vector<std::string> calls = PirlTestJvm::Strings(env, array);
         env->DeleteLocalRef(array);
         return calls;
     }

@@ -169,7 +169,6 @@ class PirlContentHandlerNetTest : public ::testing::Test
     // the close); the record is emptied.
     std::vector<std::string> Calls()
     {
-        std::vector<std::string> out;
         jclass cls = env->GetObjectClass(factory);
         jmethodID settled = env->GetMethodID(cls, "settled", "()Z");
         EXPECT_TRUE(PirlWaitUntil(
@@ -182,13 +181,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
         jobjectArray calls = static_cast<jobjectArray>(
             env->CallObjectMethod(factory, env->GetMethodID(cls, "calls", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
-        for (jsize i = 0; calls != nullptr && i < env->GetArrayLength(calls); ++i) {
-            jstring s = static_cast<jstring>(env->GetObjectArrayElement(calls, i));
-            const char* chars = env->GetStringUTFChars(s, nullptr);
-            out.push_back(chars);
-            env->ReleaseStringUTFChars(s, chars);
-            env->DeleteLocalRef(s);
-        }
+        std::vector<std::string> out = PirlTestJvm::Strings(env, calls);
         env->CallVoidMethod(factory, env->GetMethodID(cls, "clearCalls", "()V"));
         EXPECT_FALSE(env->ExceptionCheck());
         env->DeleteLocalRef(calls);

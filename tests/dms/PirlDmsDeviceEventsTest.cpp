@@ -96,18 +96,11 @@ class PirlDmsDeviceEventsTest : public ::testing::Test
     }
     std::vector<std::string> Seen()
     {
-        std::vector<std::string> out;
         jclass cls = env->GetObjectClass(status);
         jobjectArray lines = static_cast<jobjectArray>(
             env->CallObjectMethod(status, env->GetMethodID(cls, "seen", "()[Ljava/lang/String;")));
         EXPECT_FALSE(env->ExceptionCheck());
-        for (jsize i = 0; i < env->GetArrayLength(lines); ++i) {
-            jstring s = static_cast<jstring>(env->GetObjectArrayElement(lines, i));
-            const char* chars = env->GetStringUTFChars(s, nullptr);
-            out.push_back(chars);
-            env->ReleaseStringUTFChars(s, chars);
-            env->DeleteLocalRef(s);
-        }
+        std::vector<std::string> out = PirlTestJvm::Strings(env, lines);
         env->DeleteLocalRef(lines);
         env->DeleteLocalRef(cls);
         return out;
