@@ -36,6 +36,7 @@
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
 #include "PirlRoutePeer.h"
+#include "PirlTestFile.h"
 #include "PirlTestJvm.h"
 #include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
@@ -282,14 +283,6 @@ std::string Description()
     return d;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path);
@@ -343,7 +336,7 @@ void WriteRoot(const std::string& root)
     mkdir((root + "/upnp/scpd").c_str(), 0755);
     mkdir((root + "/xsrs").c_str(), 0755);
     mkdir((root + "/xsrs/scpd").c_str(), 0755);
-    std::string cds = ReadFile(fixtures + "ContentDirectory.xml");
+    std::string cds = PirlReadFile(fixtures + "ContentDirectory.xml");
     const std::string actions = Action("CreateObject", {{"ContainerID", "A_ARG_TYPE_ObjectID"},
                                                         {"Elements", "A_ARG_TYPE_Result"},
                                                         {">ObjectID", "A_ARG_TYPE_ObjectID"},
@@ -359,7 +352,7 @@ void WriteRoot(const std::string& root)
         "</stateVariable>");
     WriteFile(root + "/upnp/scpd/ContentDirectory.xml", cds);
 
-    std::string cms = ReadFile(fixtures + "ConnectionManager.xml");
+    std::string cms = PirlReadFile(fixtures + "ConnectionManager.xml");
     std::string vars = "<stateVariable sendEvents=\"no\"><name>X_Volume</name><dataType>ui2</dataType>"
                        "<allowedValueRange><minimum>0</minimum><maximum>100</maximum><step>1</step>"
                        "</allowedValueRange></stateVariable>";
@@ -513,7 +506,7 @@ class PeerEnvironment : public ::testing::Environment
 // The last record of a kind, or "<none>".
 std::string LastRecord(const std::string& key)
 {
-    std::istringstream in(ReadFile(g_records));
+    std::istringstream in(PirlReadFile(g_records));
     std::string line, last = "<none>";
     while (std::getline(in, line)) {
         if (line.compare(0, key.size() + 1, key + "=") == 0) {
@@ -525,7 +518,7 @@ std::string LastRecord(const std::string& key)
 
 int RecordCount(const std::string& key)
 {
-    std::istringstream in(ReadFile(g_records));
+    std::istringstream in(PirlReadFile(g_records));
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
@@ -1258,7 +1251,7 @@ TEST_F(DlnaJniContentNetTest, StopWhileBrowseWaitsOnAStalledServer)
                   "urn:upnp-org:serviceId:ContentDirectory</serviceId><SCPDURL>/cds.xml</SCPDURL>"
                   "<controlURL>/ctl</controlURL><eventSubURL>/evt</eventSubURL></service>"
                   "</serviceList><presentationURL>/</presentationURL></device></root>"));
-    http->Set("/cds.xml", PirlRoutePeer::Ok(ReadFile(g_dir + "/root/upnp/scpd/ContentDirectory.xml")));
+    http->Set("/cds.xml", PirlRoutePeer::Ok(PirlReadFile(g_dir + "/root/upnp/scpd/ContentDirectory.xml")));
     http->Set("/ctl", {PirlRoutePeer::Reply{PirlRoutePeer::Status(500, "Internal Server Error"), -1}});
     in_addr local{};
     inet_pton(AF_INET, g_peer->PeerAddr().c_str(), &local);

@@ -27,6 +27,7 @@
 #include "PirlFakeClock.h"
 #include "PirlJniLoad.h"
 #include "PirlScriptedMsDb.h"
+#include "PirlTestFile.h"
 #include "PirlTestJvm.h"
 #include "PirlTestJvmLoaded.h"
 #include "PirlTestMediator.h"
@@ -41,14 +42,6 @@ using namespace orvektest;
 
 namespace
 {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool Exists(const std::string& path)
 {
@@ -374,7 +367,7 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     const std::string body = std::string(70000, 'u') + "end";
     nurbtest::Reply ok = Post("/dlna/upload/new.mp3", body);
     EXPECT_EQ(200, ok.status);
-    EXPECT_EQ(body, ReadFile(root + "/dlna/upload/new.mp3"));
+    EXPECT_EQ(body, PirlReadFile(root + "/dlna/upload/new.mp3"));
     std::vector<std::string> calls = Calls();
     EXPECT_TRUE(Has(calls, "startUpload=0"));
     EXPECT_TRUE(Has(calls, "updateRes=0"));
@@ -387,7 +380,7 @@ TEST_F(PirlContentHandlerNetTest, UploadsOnlyWhereCreateObjectAnnouncedThem)
     SetBool("startUploadTwice", true);
     EXPECT_EQ(200, Post("/dlna/upload/twice.mp3", body).status);
     EXPECT_TRUE(Has(Calls(), "startUpload2=10001"));
-    EXPECT_EQ(body, ReadFile(root + "/dlna/upload/twice.mp3"));
+    EXPECT_EQ(body, PirlReadFile(root + "/dlna/upload/twice.mp3"));
     SetBool("startUploadTwice", false);
 
     // Never announced: 403 from the handler, nothing written.

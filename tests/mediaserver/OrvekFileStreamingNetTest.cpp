@@ -16,6 +16,7 @@
 #include "OrvekStreamingTestSupport.h"
 #include "PirlFileContentHandler.h"
 #include "PirlScriptedMsDb.h"
+#include "PirlTestFile.h"
 #include "PirlTestMediator.h"
 #include "PirlVethPeer.h"
 #include "VaskImsMediatorCdsInterface.h"
@@ -25,14 +26,6 @@ using namespace orvektest;
 
 namespace
 {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class FileStreamingNetTest : public ::testing::Test
 {
@@ -94,8 +87,8 @@ class FileStreamingNetTest : public ::testing::Test
             return "";
         }
         if (head != nullptr)
-            *head = ReadFile(headers);
-        return ReadFile(out);
+            *head = PirlReadFile(headers);
+        return PirlReadFile(out);
     }
 
     std::string root_;
@@ -125,7 +118,7 @@ TEST_F(FileStreamingNetTest, UploadThroughTheMediator)
     EXPECT_EQ(200, reply.status);
     EXPECT_STREQ("0", reply.Field("Content-Length"));
     EXPECT_EQ(nullptr, reply.Field("Content-Type"));
-    EXPECT_EQ(body, ReadFile(root_ + "/dlna/upload/new.mp3"));
+    EXPECT_EQ(body, PirlReadFile(root_ + "/dlna/upload/new.mp3"));
     ASSERT_EQ(1u, db_.Uploads().size());
     EXPECT_TRUE(db_.Uploads()[0].complete);
     EXPECT_EQ(0u, mediator_->GetUploadList()->GetCount());

@@ -24,6 +24,7 @@
 #include "OrvekStreamingTestSupport.h"
 #include "PirlFakeClock.h"
 #include "PirlLauncherDoubles.h"
+#include "PirlTestFile.h"
 #include "PirlTestMediaServerApp.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
@@ -46,14 +47,6 @@ std::string Lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
     return s;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The value of a header field of an SSDP message or HTTP head ("" when absent).
@@ -345,7 +338,7 @@ TEST_F(VaskImsCoreNetTest, UploadCompletesAndAnUnpostedObjectAgesOut)
         ASSERT_TRUE(client.ReadReply(&reply));
     });
     EXPECT_EQ(200, reply.status);
-    EXPECT_EQ(body, ReadFile(m_root + import.path));
+    EXPECT_EQ(body, PirlReadFile(m_root + import.path));
 
     Answer done = Browse(id.c_str(), "BrowseMetadata");
     ASSERT_EQ(0, done.rc) << done.errorCode;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "PirlTestFile.h"
 #include "PirlVethPeer.h"
 #include "PplNetIf.h"
 #include "PplNetInternal.h"
@@ -93,14 +94,6 @@ int RecordSpawn(const char* const* argv)
     }
     gSpawns.push_back(args);
     return gSpawnVerdict;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 std::string SystemPing()
@@ -547,7 +540,7 @@ TEST_F(PplMacAddressNet, ProgramInPlaceOfPingSeesOnlyStandardDescriptors)
     close(high);
     setrlimit(RLIMIT_NOFILE, &saved);
 
-    const std::string text = ReadFile(report_);
+    const std::string text = PirlReadFile(report_);
     EXPECT_EQ("fds: 0 1 2\nargv: " + ping_ + " -c 1 -w 2 " + peer_.PeerAddr(), text);
 }
 
@@ -564,7 +557,7 @@ TEST_F(PplMacAddressNet, OverstayingPingIsKilledAndReaped)
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(seconds.count(), 25); // far below the probe's 30 s
 
-    pid_t child = static_cast<pid_t>(atoi(ReadFile(report_).c_str()));
+    pid_t child = static_cast<pid_t>(atoi(PirlReadFile(report_).c_str()));
     ASSERT_GT(child, 0);
     EXPECT_EQ(-1, kill(child, 0)); // neither running nor left as a zombie
     EXPECT_EQ(ESRCH, errno);
