@@ -674,13 +674,7 @@ class DlnaJniContentNetTest : public ::testing::Test
         env->ReleaseStringChars(s, chars);
         return out;
     }
-    jobject New(const char* name)
-    {
-        jclass cls = env->FindClass(name);
-        jobject object = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
-        env->DeleteLocalRef(cls);
-        return object;
-    }
+    jobject New(const char* name) { return PirlTestJvm::NewObject(env, name); }
     jobject Field(jobject obj, const char* name, const char* sig)
     {
         jclass cls = env->GetObjectClass(obj);

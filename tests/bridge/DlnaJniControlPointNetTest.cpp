@@ -160,13 +160,7 @@ class DlnaJniControlPointNetTest : public ::testing::Test
     }
 
     jstring Str(const char* text) { return text != nullptr ? env->NewStringUTF(text) : nullptr; }
-    jobject New(JNIEnv* e, const char* name)
-    {
-        jclass cls = e->FindClass(name);
-        jobject object = e->NewObject(cls, e->GetMethodID(cls, "<init>", "()V"));
-        e->DeleteLocalRef(cls);
-        return object;
-    }
+    jobject New(JNIEnv* e, const char* name) { return PirlTestJvm::NewObject(e, name); }
     jobject Callback() { return New(env, kCallbackClass); }
     jobject Observer() { return New(env, kObserverClass); }
     int IntField(jobject object, const char* name)

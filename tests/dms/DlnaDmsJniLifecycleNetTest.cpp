@@ -215,13 +215,7 @@ class DlnaDmsJniLifecycleNetTest : public ::testing::Test
         }
         EXPECT_FALSE(env->ExceptionCheck());
     }
-    jobject New(const char* name)
-    {
-        jclass cls = env->FindClass(name);
-        jobject object = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
-        env->DeleteLocalRef(cls);
-        return object;
-    }
+    jobject New(const char* name) { return PirlTestJvm::NewObject(env, name); }
     jobject Global(jobject local)
     {
         jobject global = env->NewGlobalRef(local);

@@ -136,12 +136,7 @@ class FactoryImplNetTest : public ::testing::Test
     }
     jobject New(const char* name, const char* sig = "()V", int a = 0, int b = 0, int c = 0)
     {
-        jclass cls = env->FindClass(name);
-        jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", sig), a, b, c);
-        jobject global = env->NewGlobalRef(local);
-        env->DeleteLocalRef(local);
-        env->DeleteLocalRef(cls);
-        return global;
+        return PirlTestJvm::NewGlobal(env, name, sig, a, b, c);
     }
     void PutObject(const char* key, jobject value)
     {

@@ -101,15 +101,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
         EXPECT_EQ(0, system(command.c_str()));
     }
 
-    jobject New(const char* name)
-    {
-        jclass cls = env->FindClass(name);
-        jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
-        jobject global = env->NewGlobalRef(local);
-        env->DeleteLocalRef(local);
-        env->DeleteLocalRef(cls);
-        return global;
-    }
+    jobject New(const char* name) { return PirlTestJvm::NewGlobal(env, name); }
     void AddItem(const char* id, const std::string& path, const char* mime, long rate)
     {
         jclass cls = env->GetObjectClass(factory);

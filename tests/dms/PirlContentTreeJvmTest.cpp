@@ -55,12 +55,7 @@ class PirlContentTreeJvmTest : public ::testing::Test
     }
     jobject New(const char* name, const char* sig, int a, int b, int c)
     {
-        jclass cls = env->FindClass(name);
-        jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", sig), a, b, c);
-        jobject global = env->NewGlobalRef(local);
-        env->DeleteLocalRef(local);
-        env->DeleteLocalRef(cls);
-        return global;
+        return PirlTestJvm::NewGlobal(env, name, sig, a, b, c);
     }
     std::vector<std::string> Asked()
     {
