@@ -61,6 +61,32 @@ bool AcceptableName(const char* name)
            dbAccess::getDbDir().length() > 0;
 }
 
+// An object or container id: "" stays unset (stored as ""); false when the copy fails.
+bool CopyId(JNIEnv* env, jstring id, CText& out)
+{
+    if (env->GetStringLength(id) == 0) {
+        return true;
+    }
+    char* copy = nullptr;
+    bool ok = PirlJniUtil::NewCString(env, id, &copy) == PIRL_ERR_NONE;
+    out.reset(ok ? copy : nullptr);
+    return ok;
+}
+
+// The device's ContentDirectory, under the device-list mutex; null, with the error set for the
+// named action, when the device has none.
+UpnpCpService* Cds_NoLock(const char* action, const char* udn)
+{
+    UpnpCpService* service = GetUpnpCpService_NoLock(udn, kCdsType, 0);
+    if (service == nullptr) {
+        char text[256];
+        snprintf(text, sizeof text, "%s: no service(%s)", action, udn);
+        PIRL_JNI_LOG(ANDROID_LOG_WARN, "%s", text);
+        DlnaJni_SetError(-1, text, udn);
+    }
+    return service;
+}
+
 struct Request {
     CText udn, id, criteria, filter, sort;
     int flag = dbAccess::FLAG_SEARCH;
@@ -210,12 +236,8 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaBrowse(JNIEnv* env
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
         return nullptr;
     }
-    bool ok = true;
-    if (env->GetStringLength(objectId) > 0) {
-        ok = PirlJniUtil::NewCString(env, objectId, &copy) == PIRL_ERR_NONE;
-        r.id.reset(ok ? copy : nullptr);
-    }
-    if (!ok || !CopyOr(env, filter, "*", r.filter) || !CopyOr(env, sort, "", r.sort)) {
+    if (!CopyId(env, objectId, r.id) || !CopyOr(env, filter, "*", r.filter) ||
+        !CopyOr(env, sort, "", r.sort)) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
         return nullptr;
     }
@@ -224,12 +246,8 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaBrowse(JNIEnv* env
     VaskCsvString sortList(r.sort.get());
 
     VaskMutexGuard guard(*GetDeviceListMutex());
-    UpnpCpService* service = GetUpnpCpService_NoLock(r.udn.get(), kCdsType, 0);
+    UpnpCpService* service = Cds_NoLock("Browse", r.udn.get());
     if (service == nullptr) {
-        char text[256];
-        snprintf(text, sizeof text, "Browse: no service(%s)", r.udn.get());
-        PIRL_JNI_LOG(ANDROID_LOG_WARN, "%s", text);
-        DlnaJni_SetError(-1, text, r.udn.get());
         return nullptr;
     }
     UpnpCpBrowseAction action(
@@ -250,17 +268,12 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSearch(JNIEnv* env
         return nullptr;
     }
     Request r;
-    char* copy = nullptr;
-    bool ok = true;
-    if (env->GetStringLength(containerId) > 0) {
-        ok = PirlJniUtil::NewCString(env, containerId, &copy) == PIRL_ERR_NONE;
-        r.id.reset(ok ? copy : nullptr);
-    }
-    if (!ok || !CopyOr(env, criteria, "", r.criteria) || !CopyOr(env, filter, "*", r.filter) ||
-        !CopyOr(env, sort, "", r.sort)) {
+    if (!CopyId(env, containerId, r.id) || !CopyOr(env, criteria, "", r.criteria) ||
+        !CopyOr(env, filter, "*", r.filter) || !CopyOr(env, sort, "", r.sort)) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_INTERNAL_ERROR, nullptr);
         return nullptr;
     }
+    char* copy = nullptr;
     if (PirlJniUtil::NewCString(env, udn, &copy) != PIRL_ERR_NONE) {
         DlnaJni_SetError(-1, DLNA_JNI_MSG_NO_MEMORY, nullptr);
         return nullptr;
@@ -271,12 +284,8 @@ JNIEXPORT jobject JNICALL Java_com_tavo_pirl_dlna_DlnaJni_dlnaSearch(JNIEnv* env
     VaskCsvString sortList(r.sort.get());
 
     VaskMutexGuard guard(*GetDeviceListMutex());
-    UpnpCpService* service = GetUpnpCpService_NoLock(r.udn.get(), kCdsType, 0);
+    UpnpCpService* service = Cds_NoLock("Search", r.udn.get());
     if (service == nullptr) {
-        char text[256];
-        snprintf(text, sizeof text, "Search: no service(%s)", r.udn.get());
-        PIRL_JNI_LOG(ANDROID_LOG_WARN, "%s", text);
-        DlnaJni_SetError(-1, text, r.udn.get());
         return nullptr;
     }
     UpnpCpSearchAction action(service, r.id.get(), r.criteria.get(), filterList, static_cast<uint32_t>(start),
