@@ -69,33 +69,16 @@ bool DlnaDmcCopyOrEmpty(JNIEnv* env, jstring s, std::unique_ptr<char[]>& out)
 jobjectArray DlnaDmcNewStringArray(JNIEnv* env, VaskCsvString* list, bool trim, bool* noArray)
 {
     const int count = list != nullptr ? list->GetCount() : 0;
-    PirlLocalRef<jobjectArray> array(env, PirlJniUtil::CreateStringArray(env, count));
-    if (!array) {
-        PirlJniUtil::ClearException(env);
-        if (noArray != nullptr) {
-            *noArray = true;
-        }
-        return nullptr;
-    }
-    for (int i = 0; i < count; ++i) {
-        const char* text = list->GetElement(i);
-        if (text == nullptr) {
-            return nullptr;
-        }
-        while (trim && isspace(static_cast<unsigned char>(*text))) {
-            ++text;
-        }
-        PirlLocalRef<jstring> element(env, NewStringUTF8s(env, text, 0));
-        if (!element) {
-            PirlJniUtil::ClearException(env);
-            return nullptr;
-        }
-        env->SetObjectArrayElement(array.get(), i, element.get());
-        if (PirlJniUtil::ClearException(env)) {
-            return nullptr;
-        }
-    }
-    return array.release();
+    return PirlNewStringArray(
+        env, count,
+        [list, trim](int i) {
+            const char* text = list->GetElement(i);
+            while (trim && text != nullptr && isspace(static_cast<unsigned char>(*text))) {
+                ++text;
+            }
+            return text;
+        },
+        noArray);
 }
 
 DlnaDmcResult::DlnaDmcResult(JNIEnv* env, const char* className)

@@ -12,29 +12,6 @@ const char* const kCreateObjectResultClass = "com/tavo/pirl/dlna/CreateObjectRes
 const char* const kProtocolInfoClass = "com/tavo/pirl/dlna/ProtocolInfo";
 
 // A new String[] of the texts; null (nothing pending) on failure.
-jobjectArray NewTextArray(JNIEnv* env, int count, const char* const* texts)
-{
-    PirlLocalRef<jobjectArray> array(env, PirlJniUtil::CreateStringArray(env, count));
-    if (!array) {
-        return nullptr;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (texts[i] == nullptr) {
-            continue;
-        }
-        PirlLocalRef<jstring> element(env, PirlJniUtil::NewJStringUTF8s(env, texts[i]));
-        if (!element) {
-            PirlJniUtil::ClearException(env);
-            return nullptr;
-        }
-        env->SetObjectArrayElement(array.get(), i, element.get());
-        if (PirlJniUtil::ClearException(env)) {
-            return nullptr;
-        }
-    }
-    return array.release();
-}
-
 bool SetTextArrayField(JNIEnv* env, jclass cls, jobject obj, const char* name, int count,
                        const char* const* texts)
 {
@@ -44,7 +21,8 @@ bool SetTextArrayField(JNIEnv* env, jclass cls, jobject obj, const char* name, i
         PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetFieldID(%s)", name);
         return false;
     }
-    PirlLocalRef<jobjectArray> array(env, NewTextArray(env, count, texts));
+    PirlLocalRef<jobjectArray> array(env,
+                                     PirlNewStringArray(env, count, [texts](int i) { return texts[i]; }));
     if (!array) {
         return false;
     }

@@ -697,24 +697,11 @@ int PirlJniUtil::SetStrArray2JObjField(JNIEnv* env, jclass cls, jobject obj, con
     if (AnyNull(env, cls, obj, name) || count < 0 || (values == nullptr && count > 0)) {
         return PIRL_ERR_INVALID_ARG;
     }
-    PirlLocalRef<jobjectArray> array(env, CreateStringArray(env, count));
+    PirlLocalRef<jobjectArray> array(env,
+                                     PirlNewStringArray(env, count, [values](int i) { return values[i]; }));
     if (!array) {
-        PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "no memory\n");
+        PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "SetStrArray2JObjField() failed. no memory.\n");
         return PIRL_ERR_NOMEM;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (values[i] == nullptr) {
-            continue; // the element stays null
-        }
-        PirlLocalRef<jstring> element(env, NewJStringUTF8s(env, values[i]));
-        if (!element) {
-            PIRL_JNI_DLOG(ANDROID_LOG_ERROR, "SetStrArray2JObjField() failed. no memory.\n");
-            return PIRL_ERR_NOMEM;
-        }
-        env->SetObjectArrayElement(array.get(), i, element.get());
-        if (ClearException(env)) {
-            return PIRL_ERR_NOMEM;
-        }
     }
     jfieldID fid = FindField(env, cls, name, "[Ljava/lang/String;");
     if (fid == nullptr) {

@@ -121,6 +121,37 @@ template <typename T> class PirlLocalRef
     T m_ref;
 };
 
+// A String[] of n texts from text(i) (a const char*), through the UTF-8 decoder; a null text
+// stays a null element. Null when the array or an element cannot be made (the exception is
+// cleared; *noArray, when given, is set when the array itself could not be made).
+template <class Text> jobjectArray PirlNewStringArray(JNIEnv* env, int n, Text text, bool* noArray = nullptr)
+{
+    PirlLocalRef<jobjectArray> array(env, PirlJniUtil::CreateStringArray(env, n));
+    if (!array) {
+        PirlJniUtil::ClearException(env);
+        if (noArray != nullptr) {
+            *noArray = true;
+        }
+        return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        const char* value = text(i);
+        if (value == nullptr) {
+            continue;
+        }
+        PirlLocalRef<jstring> element(env, NewStringUTF8s(env, value, 0));
+        if (!element) {
+            PirlJniUtil::ClearException(env);
+            return nullptr;
+        }
+        env->SetObjectArrayElement(array.get(), i, element.get());
+        if (PirlJniUtil::ClearException(env)) {
+            return nullptr;
+        }
+    }
+    return array.release();
+}
+
 // A local-reference frame for a loop that makes many references: everything made inside is
 // released when the frame ends, except the one result passed to Pop.
 class PirlLocalFrame

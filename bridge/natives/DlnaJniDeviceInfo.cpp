@@ -278,26 +278,14 @@ bool FillMetadata(JNIEnv* env, jclass cls, jobject obj, const CclDevice& device,
 // A String[] of n device texts from text(i); null (recorded as no memory) when it fails.
 template <class Text> jobjectArray TextArray(JNIEnv* env, int n, Text text)
 {
-    PirlLocalRef<jobjectArray> array(env, PirlJniUtil::CreateStringArray(env, n));
-    if (!array) {
-        DlnaJni_SetError(-1, DLNA_JNI_MSG_NO_MEMORY, nullptr);
-        return nullptr;
-    }
-    for (int i = 0; i < n; ++i) {
+    jobjectArray array = PirlNewStringArray(env, n, [&text](int i) {
         const char* value = text(i);
-        PirlLocalRef<jstring> s(env, NewStringUTF8s(env, value != nullptr ? value : "", 0));
-        if (!s) {
-            PirlJniUtil::ClearException(env);
-            DlnaJni_SetError(-1, DLNA_JNI_MSG_NO_MEMORY, nullptr);
-            return nullptr;
-        }
-        env->SetObjectArrayElement(array.get(), i, s.get());
-        if (PirlJniUtil::ClearException(env)) {
-            DlnaJni_SetError(-1, DLNA_JNI_MSG_NO_MEMORY, nullptr);
-            return nullptr;
-        }
+        return value != nullptr ? value : "";
+    });
+    if (array == nullptr) {
+        DlnaJni_SetError(-1, DLNA_JNI_MSG_NO_MEMORY, nullptr);
     }
-    return array.release();
+    return array;
 }
 
 // The four range values read by the data type: ui4, ui2, i4, i2, else signed 32-bit text.

@@ -34,25 +34,17 @@ PirlGenaEvent* TakeEvent()
 bool SetStrings(JNIEnv* env, jclass cls, jobject object, const char* field, const UpnpGenaEvent& event,
                 bool names)
 {
-    const int n = static_cast<int>(event.count);
-    PirlLocalRef<jobjectArray> array(env, PirlJniUtil::CreateStringArray(env, n));
+    // Names and values came from the network: through the UTF-8 decoder.
+    auto text = [&event, names](int i) -> const char* {
+        if (event.variables == nullptr) {
+            return nullptr;
+        }
+        const char* t = names ? event.variables[i].name : event.variables[i].value;
+        return t != nullptr ? t : "";
+    };
+    PirlLocalRef<jobjectArray> array(env, PirlNewStringArray(env, static_cast<int>(event.count), text));
     if (!array) {
-        PirlJniUtil::ClearException(env);
         return false;
-    }
-    for (int i = 0; i < n && event.variables != nullptr; ++i) {
-        const char* text = names ? event.variables[i].name : event.variables[i].value;
-        // Names and values came from the network: through the UTF-8 decoder.
-        jstring value = NewStringUTF8s(env, text != nullptr ? text : "", 0);
-        if (value == nullptr) {
-            PirlJniUtil::ClearException(env);
-            return false;
-        }
-        env->SetObjectArrayElement(array.get(), i, value);
-        env->DeleteLocalRef(value);
-        if (PirlJniUtil::ClearException(env)) {
-            return false;
-        }
     }
     return PirlJniUtil::SetJObj2JObjField(env, cls, object, field, kStringArraySig, array.get()) ==
            PIRL_ERR_NONE;
