@@ -4,50 +4,14 @@
 #include "PirlJniLog.h"
 #include "PirlJniUtil.h"
 
-namespace
-{
-
-// A new object of the class made by its "()V" constructor and (in *objectClass) its own class;
-// null on failure.
-jobject NewRecord(JNIEnv* env, const char* className, jclass* objectClass)
-{
-    PirlLocalRef<jclass> cls(env, env->FindClass(className));
-    if (!cls) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: FindClass(%s)", className);
-        return nullptr;
-    }
-    jmethodID init = env->GetMethodID(cls.get(), "<init>", "()V");
-    if (init == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetMethodID(<init>)");
-        return nullptr;
-    }
-    PirlLocalRef<jobject> object(env, env->NewObject(cls.get(), init));
-    if (!object) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: NewObject()");
-        return nullptr;
-    }
-    jclass own = env->GetObjectClass(object.get());
-    if (own == nullptr) {
-        PirlJniUtil::ClearException(env);
-        PIRL_JNI_DLOG(ANDROID_LOG_WARN, "ERROR: GetObjectClass()");
-        return nullptr;
-    }
-    *objectClass = own;
-    return object.release();
-}
-
-} // namespace
-
 jobject PirlNacUtil::CreateAccessCheckInfoInstance(JNIEnv* env, const char* mac, const char* ip, int port,
                                                    const char* method, const char* uri, const char* localIp,
                                                    int localPort, bool fromLocal, const char* avClientInfo,
                                                    const char* physicalUnitInfo, const char* soapAction)
 {
     jclass own = nullptr;
-    PirlLocalRef<jobject> object(env, NewRecord(env, "com/tavo/pirl/dlna/PirlNacAccessCheckInfo", &own));
+    PirlLocalRef<jobject> object(
+        env, PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/PirlNacAccessCheckInfo", &own));
     PirlLocalRef<jclass> cls(env, own);
     if (!object) {
         return nullptr;
@@ -76,7 +40,8 @@ jobject PirlNacUtil::CreateAccessNotifyInfoInstance(JNIEnv* env, int layer, int 
                                                     const char* mac, const char* ip)
 {
     jclass own = nullptr;
-    PirlLocalRef<jobject> object(env, NewRecord(env, "com/tavo/pirl/dlna/PirlNacAccessNotifyInfo", &own));
+    PirlLocalRef<jobject> object(
+        env, PirlJniUtil::NewDefaultObject(env, "com/tavo/pirl/dlna/PirlNacAccessNotifyInfo", &own));
     PirlLocalRef<jclass> cls(env, own);
     if (!object) {
         return nullptr;
