@@ -409,16 +409,14 @@ class PeerEnvironment : public ::testing::Environment
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
-class DlnaDmcJniNetTest : public ::testing::Test
+class DlnaDmcJniNetTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
         ASSERT_NE(g_renderer, nullptr) << "the scripted renderer did not start";
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(512), 0);
         if (!PirlBridge().running.load()) {
             std::string interfaces = g_peer->LocalIf();
@@ -556,8 +554,6 @@ class DlnaDmcJniNetTest : public ::testing::Test
         return Text(Java_com_tavo_pirl_dlna_DlnaJni_dlnaGetLastErrorMsg(env, nullptr, Str(udn)));
     }
     jstring Udn() { return Str(kUdn); }
-
-    JNIEnv* env = nullptr;
 };
 
 // Every renderer native on a UDN that is not listed: AVTransport and ConnectionManager

@@ -554,15 +554,13 @@ std::vector<std::string> Query(const std::string& file, const std::string& sql)
     return rows;
 }
 
-class DlnaJniContentNetTest : public ::testing::Test
+class DlnaJniContentNetTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(512), 0);
         ASSERT_NE(g_server, nullptr);
         ASSERT_TRUE(g_server->ready) << "the hosted MediaServer did not start";
@@ -753,8 +751,6 @@ class DlnaJniContentNetTest : public ::testing::Test
                std::to_string(Call(result, "getTotalMatches")) + "/" +
                std::to_string(Call(result, "getUpdateID"));
     }
-
-    JNIEnv* env = nullptr;
 };
 
 // Runs first: nothing opens without a directory, and names never leave it.

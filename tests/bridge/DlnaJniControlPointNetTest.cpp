@@ -136,15 +136,13 @@ class PeerEnvironment : public ::testing::Environment
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
-class DlnaJniControlPointNetTest : public ::testing::Test
+class DlnaJniControlPointNetTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(256), 0);
         ASSERT_NE(g_peer, nullptr);
         Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetNwInterface(env, nullptr, Str(g_peer->LocalIf().c_str()));
@@ -201,8 +199,6 @@ class DlnaJniControlPointNetTest : public ::testing::Test
     {
         return Java_com_tavo_pirl_dlna_DlnaJni_dlnaIoctl(env, nullptr, command, argument);
     }
-
-    JNIEnv* env = nullptr;
 };
 
 TEST_F(DlnaJniControlPointNetTest, StartStopAndTheIoctlTable)

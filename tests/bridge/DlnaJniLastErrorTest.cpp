@@ -16,14 +16,12 @@
 namespace
 {
 
-class DlnaJniLastErrorTest : public ::testing::Test
+class DlnaJniLastErrorTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm()); }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(64), 0);
         DlnaJni_ClearDeviceErrors();
         DlnaJni_SetError(0, nullptr, nullptr);
@@ -51,8 +49,6 @@ class DlnaJniLastErrorTest : public ::testing::Test
         env->ReleaseStringChars(m, chars);
         return text;
     }
-
-    JNIEnv* env = nullptr;
 };
 
 TEST_F(DlnaJniLastErrorTest, RecordsPerDeviceAndGlobally)

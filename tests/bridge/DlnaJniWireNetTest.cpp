@@ -154,7 +154,7 @@ class PeerEar
     std::thread m_thread;
 };
 
-class DlnaJniWireNetTest : public ::testing::Test
+class DlnaJniWireNetTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
@@ -164,9 +164,7 @@ class DlnaJniWireNetTest : public ::testing::Test
         ASSERT_NE(g_peers[1], nullptr);
         ASSERT_NE(g_peers[2], nullptr);
         ASSERT_NE(g_peers[3], nullptr);
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(256), 0);
         SetInterfaces(g_peers[0]->LocalIf());
         Java_com_tavo_pirl_dlna_DlnaJni_dlnaSetEventPort(env, nullptr, 0, 0);
@@ -297,8 +295,6 @@ class DlnaJniWireNetTest : public ::testing::Test
         EXPECT_TRUE(device->Start([peer] { return peer->EnterPeer(); }));
         return device;
     }
-
-    JNIEnv* env = nullptr;
 };
 
 // The stored X-AV values reach the searches and the description fetches; a later null hn

@@ -15,14 +15,12 @@
 namespace
 {
 
-class PirlJniUtilTest : public ::testing::Test
+class PirlJniUtilTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm()); }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(64), 0);
         cls = env->FindClass("com/tavo/pirl/dlna/FieldProbe");
         ASSERT_NE(cls, nullptr);
@@ -58,7 +56,6 @@ class PirlJniUtilTest : public ::testing::Test
         return text;
     }
 
-    JNIEnv* env = nullptr;
     jclass cls = nullptr;
     jobject obj = nullptr;
 };

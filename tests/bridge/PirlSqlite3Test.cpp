@@ -19,14 +19,12 @@
 namespace
 {
 
-class PirlSqlite3Test : public ::testing::Test
+class PirlSqlite3Test : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm()); }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         char dir[] = "/tmp/pirl-sqlite3-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         directory = dir;
@@ -90,7 +88,6 @@ class PirlSqlite3Test : public ::testing::Test
         return value;
     }
 
-    JNIEnv* env = nullptr;
     jclass cls = nullptr;
     jobject db = nullptr;
     std::string directory;

@@ -62,18 +62,13 @@ std::string Elements()
            UpnpCdsResult::FOOTER;
 }
 
-class CdsActionsNetTest : public ::testing::Test
+class CdsActionsNetTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         library = New("com/tavo/pirl/dlna/TestMediaLibrary", "(III)V", 12, 3, 4);
         ASSERT_EQ(pirl_add_dms_cb_handler(env, library), 0);
         {
@@ -212,7 +207,6 @@ class CdsActionsNetTest : public ::testing::Test
         return Cds("CreateObject", {{"ContainerID", "DLNA.ORG_AnyContainer"}, {"Elements", Elements()}});
     }
 
-    JNIEnv* env = nullptr;
     jobject library = nullptr;
     jobject actions = nullptr;
     jobject searchMediator = nullptr;

@@ -215,17 +215,12 @@ TEST(CdsCreateObjectImpl, UploadPaths)
     EXPECT_STREQ(small, "/dlna/u");
 }
 
-class PirlCdsCreateObjectJavaTest : public ::testing::Test
+class PirlCdsCreateObjectJavaTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         jclass cls = env->FindClass("com/tavo/pirl/dlna/TestCreateObjectHandler");
         ASSERT_NE(cls, nullptr);
         jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
@@ -268,7 +263,6 @@ class PirlCdsCreateObjectJavaTest : public ::testing::Test
         return out;
     }
 
-    JNIEnv* env = nullptr;
     jobject handler = nullptr;
     std::unique_ptr<PirlCdsCreateObjectImpl> create;
 };

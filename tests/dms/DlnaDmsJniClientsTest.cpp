@@ -31,14 +31,12 @@ DMS(jint, dlnadmsSetCDSObject, jobjectArray);
 namespace
 {
 
-class DlnaDmsJniClientsTest : public ::testing::Test
+class DlnaDmsJniClientsTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         PirlDmsServerTexts::Reset();
     }
     void TearDown() override
@@ -110,7 +108,6 @@ class DlnaDmsJniClientsTest : public ::testing::Test
         return result;
     }
 
-    JNIEnv* env = nullptr;
     PirlNetworkAccessControl* control = nullptr;
 };
 

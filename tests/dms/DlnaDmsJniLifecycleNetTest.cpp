@@ -166,15 +166,13 @@ bool ParsesAsXml(const std::string& text)
     return ok;
 }
 
-class DlnaDmsJniLifecycleNetTest : public ::testing::Test
+class DlnaDmsJniLifecycleNetTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_TRUE(peer.Up()) << peer.Error();
         PirlWriteFile(base.path + "/MediaServer.xml",
                       PirlReadFile(PIRL_TEST_FIXTURES_DIR "/mediaserver-root/MediaServer.xml"));
@@ -340,7 +338,6 @@ class DlnaDmsJniLifecycleNetTest : public ::testing::Test
         return PirlWaitUntil([this] { return CALL(dlnadmsGetStatus) == 2; }, 15000, 20);
     }
 
-    JNIEnv* env = nullptr;
     PirlVethPeer peer{3};
     PirlDmsBaseDir base;
     jobject spec = nullptr, context = nullptr, status = nullptr, check = nullptr, library = nullptr;

@@ -59,7 +59,7 @@ void Started(void* flag)
     static_cast<std::atomic<int>*>(flag)->fetch_add(1);
 }
 
-class FactoryImplNetTest : public ::testing::Test
+class FactoryImplNetTest : public PirlJvmTest
 {
   protected:
     static void SetUpTestSuite()
@@ -70,8 +70,7 @@ class FactoryImplNetTest : public ::testing::Test
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_TRUE(veth.Up()) << veth.Error();
         const std::string served = PIRL_TEST_FIXTURES_DIR "/mediaserver-root";
         mkdir((dir.path + "/upnp").c_str(), 0700);
@@ -280,7 +279,6 @@ class FactoryImplNetTest : public ::testing::Test
         return slash == std::string::npos ? url : url.substr(slash);
     }
 
-    JNIEnv* env = nullptr;
     PirlVethPeer veth{7};
     PirlDmsBaseDir dir;
     std::string song;

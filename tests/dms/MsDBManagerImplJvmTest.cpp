@@ -31,17 +31,12 @@ const unsigned char* U(const char* text)
     return reinterpret_cast<const unsigned char*>(text);
 }
 
-class MsDBManagerImplJvmTest : public ::testing::Test
+class MsDBManagerImplJvmTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         jclass cls = env->FindClass("com/tavo/pirl/dlna/TestMediaLibrary");
         jobject local = env->NewObject(cls, env->GetMethodID(cls, "<init>", "(III)V"), 60, 7, 12);
         library = env->NewGlobalRef(local);
@@ -97,7 +92,6 @@ class MsDBManagerImplJvmTest : public ::testing::Test
     }
 
     PirlDmsBaseDir dir;
-    JNIEnv* env = nullptr;
     jobject library = nullptr;
     std::unique_ptr<MsDBManagerImpl> db;
 };

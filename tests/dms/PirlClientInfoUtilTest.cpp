@@ -18,15 +18,9 @@
 namespace
 {
 
-class PirlClientInfoUtilTest : public ::testing::Test
+class PirlClientInfoUtilTest : public PirlJvmTest
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
-    }
     void TearDown() override { EXPECT_FALSE(env->ExceptionCheck()); }
     void SetText(jobject object, const char* field, const char* value)
     {
@@ -53,7 +47,6 @@ class PirlClientInfoUtilTest : public ::testing::Test
         env->DeleteLocalRef(s);
         return out;
     }
-    JNIEnv* env = nullptr;
 };
 
 TEST_F(PirlClientInfoUtilTest, ParseCutsEachTextToItsBufferOnWholeCharacters)

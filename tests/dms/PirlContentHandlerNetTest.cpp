@@ -49,7 +49,7 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-class PirlContentHandlerNetTest : public ::testing::Test
+class PirlContentHandlerNetTest : public PirlJvmTest
 {
   protected:
     static void SetUpTestSuite()
@@ -61,8 +61,7 @@ class PirlContentHandlerNetTest : public ::testing::Test
     void SetUp() override
     {
         PIRL_REQUIRE_PRIVATE_NETNS();
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         char tmpl[] = "/tmp/pirl-jch-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
         root = tmpl;
@@ -220,7 +219,6 @@ class PirlContentHandlerNetTest : public ::testing::Test
                         nullptr, false, timeoutMs);
     }
 
-    JNIEnv* env = nullptr;
     jobject factory = nullptr;
     jobject callback = nullptr;
     std::string root;

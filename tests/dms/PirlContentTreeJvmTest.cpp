@@ -27,17 +27,12 @@ using namespace pirldms;
 namespace
 {
 
-class PirlContentTreeJvmTest : public ::testing::Test
+class PirlContentTreeJvmTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(wrapper.Init(), 0);
         library = New("com/tavo/pirl/dlna/TestMediaLibrary", "(III)V", 30, 7, 12);
         ASSERT_EQ(pirl_add_dms_cb_handler(env, library), 0);
@@ -112,7 +107,6 @@ class PirlContentTreeJvmTest : public ::testing::Test
         ObjectList* page;
     };
 
-    JNIEnv* env = nullptr;
     PirlDBWrapper wrapper;
     jobject library = nullptr;
     ObjectList main;

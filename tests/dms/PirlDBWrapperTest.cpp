@@ -28,17 +28,12 @@ namespace
 typedef PirlDBWrapper::QueryInfo Q;
 const int32_t ALL = Q::ALL;
 
-class PirlDBWrapperTest : public ::testing::Test
+class PirlDBWrapperTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(db.Init(), 0);
         library = NewLibrary(30, 7, 12);
         mediator = NewMediator(library);
@@ -147,7 +142,6 @@ class PirlDBWrapperTest : public ::testing::Test
         t.join();
     }
 
-    JNIEnv* env = nullptr;
     PirlDBWrapper db;
     jobject library = nullptr;
     jobject mediator = nullptr;

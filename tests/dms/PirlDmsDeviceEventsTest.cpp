@@ -53,14 +53,12 @@ _ACCESS_NOTIFY_INFO Notify(int layer, int status)
     return info;
 }
 
-class PirlDmsDeviceEventsTest : public ::testing::Test
+class PirlDmsDeviceEventsTest : public PirlJvmTest
 {
   protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         context = New("android/content/Context");
         status = New("com/tavo/pirl/dlna/ScriptedDmsStatusCallback");
         check = New("com/tavo/pirl/dlna/ScriptedDmsAccessCheck");
@@ -146,7 +144,6 @@ class PirlDmsDeviceEventsTest : public ::testing::Test
         });
     }
 
-    JNIEnv* env = nullptr;
     jobject context = nullptr;
     jobject status = nullptr;
     jobject check = nullptr;

@@ -18,17 +18,12 @@
 namespace
 {
 
-class PirlDmsDeviceSpecTest : public ::testing::Test
+class PirlDmsDeviceSpecTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(64), 0);
         jclass cls = env->FindClass("com/tavo/pirl/dlna/TestDeviceSpec");
         spec = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
@@ -117,7 +112,6 @@ class PirlDmsDeviceSpecTest : public ::testing::Test
         return text;
     }
 
-    JNIEnv* env = nullptr;
     jobject spec = nullptr;
 };
 

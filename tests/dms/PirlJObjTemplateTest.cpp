@@ -17,17 +17,12 @@
 namespace
 {
 
-class PirlJObjTemplateTest : public ::testing::Test
+class PirlJObjTemplateTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(64), 0);
     }
     void TearDown() override
@@ -69,8 +64,6 @@ class PirlJObjTemplateTest : public ::testing::Test
         XML_ParserFree(parser);
         return ok;
     }
-
-    JNIEnv* env = nullptr;
 };
 
 const char* const MUSIC = "com/tavo/pirl/dlna/PirlMusicObject";

@@ -15,17 +15,12 @@
 namespace
 {
 
-class PirlPropertyTest : public ::testing::Test
+class PirlPropertyTest : public PirlJvmTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_NO_FATAL_FAILURE(PirlLoadOnTestJvm());
-    }
     void SetUp() override
     {
-        env = PirlTestJvm::Env(PIRL_TEST_JAVA_CLASSPATH);
-        ASSERT_NE(env, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PirlJvmTest::SetUp());
         ASSERT_EQ(env->PushLocalFrame(16), 0);
         jclass cls = env->FindClass("com/tavo/pirl/dlna/TestPropertySource");
         source = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
@@ -41,7 +36,6 @@ class PirlPropertyTest : public ::testing::Test
         std::unique_ptr<char[]> text(PirlProperty::get(key));
         return text ? text.get() : "<null>";
     }
-    JNIEnv* env = nullptr;
     jobject source = nullptr;
 };
 
