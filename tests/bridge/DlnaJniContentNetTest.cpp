@@ -35,6 +35,7 @@
 #include "PirlBridge.h"
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
+#include "PirlPeerChild.h"
 #include "PirlRoutePeer.h"
 #include "PirlTestFile.h"
 #include "PirlTestJvm.h"
@@ -378,14 +379,9 @@ void WriteRoot(const std::string& root)
 struct RemoteServer {
     void Start(PirlVethPeer& peer, const std::string& root)
     {
-        if (pipe(commands) != 0 || pipe(answers) != 0) {
-            return;
-        }
         const std::string address = peer.PeerAddr();
         const std::string description = Description();
-        int in = commands[0];
-        int out = answers[1];
-        pid = peer.StartInPeer([address, description, root, in, out]() {
+        child.Start(peer, [address, description, root](int in, int out) {
             std::unique_ptr<ContentServer> server(
                 new ContentServer(address.c_str(), "49300", description.c_str(), root.c_str()));
             server->Cds()->SetMaker(Serve, true);
@@ -407,21 +403,11 @@ struct RemoteServer {
             server.reset();
             return 0;
         });
-        char buffer[16];
-        ready = read(answers[0], buffer, sizeof buffer) > 0;
+        ready = child.Answer() == "ready";
     }
-    void Send(const char* line) { (void)!write(commands[1], line, strlen(line)); }
-    void Quit()
-    {
-        if (pid > 0) {
-            Send("quit");
-            PirlVethPeer::Wait(pid, 20000);
-            pid = -1;
-        }
-    }
-    int commands[2] = {-1, -1};
-    int answers[2] = {-1, -1};
-    pid_t pid = -1;
+    void Send(const char* line) { child.Send(line); }
+    void Quit() { child.Quit(); }
+    PirlPeerChild child;
     bool ready = false;
 };
 

@@ -27,6 +27,7 @@
 #include "PirlCclControlPoint.h"
 #include "PirlCpLookup.h"
 #include "PirlJniLoad.h"
+#include "PirlPeerChild.h"
 #include "PirlTestJvm.h"
 #include "PirlTestJvmLoaded.h"
 #include "PirlTestWait.h"
@@ -59,13 +60,8 @@ const char kObserverClass[] = "com/tavo/pirl/dlna/RecordingGenaObserver";
 struct RemoteSwitch {
     void Start(PirlVethPeer& peer)
     {
-        if (pipe(commands) != 0 || pipe(answers) != 0) {
-            return;
-        }
         const std::string address = peer.PeerAddr();
-        int in = commands[0];
-        int out = answers[1];
-        pid = peer.StartInPeer([address, in, out]() {
+        child.Start(peer, [address](int in, int out) {
             pirldemo::DemoSwitch device;
             if (device.Start(address.c_str(), 49152, nullptr) != 0) {
                 return 1;
@@ -85,24 +81,11 @@ struct RemoteSwitch {
             device.Stop(); // byebye
             return 0;
         });
-        char buffer[128];
-        ssize_t n = read(answers[0], buffer, sizeof buffer - 1);
-        if (n > 1) {
-            udn.assign(buffer, static_cast<size_t>(n - 1));
-        }
+        udn = child.Answer();
     }
-    void Send(const char* line) { (void)!write(commands[1], line, strlen(line)); }
-    void Quit()
-    {
-        if (pid > 0) {
-            Send("quit");
-            PirlVethPeer::Wait(pid, 20000);
-            pid = -1;
-        }
-    }
-    int commands[2] = {-1, -1};
-    int answers[2] = {-1, -1};
-    pid_t pid = -1;
+    void Send(const char* line) { child.Send(line); }
+    void Quit() { child.Quit(); }
+    PirlPeerChild child;
     std::string udn;
 };
 

@@ -22,6 +22,7 @@
 #include "CclGenaSubscriptionManager.h"
 #include "CclGenaTestSupport.h"
 #include "CclGenaThreadPoolExecutor.h"
+#include "PirlPeerChild.h"
 #include "PirlTestWait.h"
 #include "PirlVethPeer.h"
 #include "PplLog.h"
@@ -63,15 +64,10 @@ class GetStatus : public UpnpCpGenericAction
 class RemoteSwitch
 {
   public:
-    explicit RemoteSwitch(PirlVethPeer& peer) : m_peer(peer)
+    explicit RemoteSwitch(PirlVethPeer& peer)
     {
-        if (pipe(m_commands) != 0 || pipe(m_answers) != 0) {
-            return;
-        }
         const std::string address = peer.PeerAddr();
-        int commands = m_commands[0];
-        int answers = m_answers[1];
-        m_pid = peer.StartInPeer([address, commands, answers]() {
+        m_child.Start(peer, [address](int commands, int answers) {
             pirldemo::DemoSwitch device;
             if (device.Start(address.c_str(), 49152, nullptr) != 0) {
                 return 1;
@@ -107,39 +103,12 @@ class RemoteSwitch
             return 0;
         });
     }
-    ~RemoteSwitch()
-    {
-        Send("quit");
-        if (m_pid > 0) {
-            PirlVethPeer::Wait(m_pid, 20000);
-        }
-        for (int fd : {m_commands[0], m_commands[1], m_answers[0], m_answers[1]}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
     // The device's UDN once it runs; empty on time-out.
-    std::string Udn()
-    {
-        pollfd p{m_answers[0], POLLIN, 0};
-        char buffer[128];
-        if (poll(&p, 1, 20000) != 1) {
-            return "";
-        }
-        ssize_t n = read(m_answers[0], buffer, sizeof buffer - 1);
-        if (n <= 1) {
-            return "";
-        }
-        return std::string(buffer, static_cast<size_t>(n - 1));
-    }
-    void Send(const char* command) { (void)!write(m_commands[1], command, strlen(command)); }
+    std::string Udn() { return m_child.Answer(); }
+    void Send(const char* command) { m_child.Send(command); }
 
   private:
-    PirlVethPeer& m_peer;
-    int m_commands[2] = {-1, -1};
-    int m_answers[2] = {-1, -1};
-    pid_t m_pid = -1;
+    PirlPeerChild m_child;
 };
 
 bool hasEvent(RecordingGenaListener& listener, const std::string& text)
